@@ -1,0 +1,33 @@
+"""Loggers whose records cannot be forged by the texts that they quote."""
+
+import logging
+
+get_logger = get_ha_logger = logging.getLogger
+
+
+def _escaped(text):
+    if text.isprintable():
+        return text
+    return "".join(c if c.isprintable() else c.encode("unicode_escape").decode() for c in text)
+
+
+class Formatter(logging.Formatter):
+    """A record is one line. Only its trace follows on further lines, and those are indented."""
+
+    def __init__(self):
+        super().__init__("%(asctime)s %(levelname)s %(name)s: %(message)s")
+
+    def format(self, record):
+        record.message = record.getMessage()
+        record.asctime = self.formatTime(record)
+        lines = [self.formatMessage(record)]
+        if record.exc_info:
+            lines += self.formatException(record.exc_info).split("\n")
+        return "\n    ".join(map(_escaped, lines))
+
+
+def configure(level):
+    """Sends every log of the process to standard error."""
+    handler = logging.StreamHandler()
+    handler.setFormatter(Formatter())
+    logging.basicConfig(level=level, handlers=[handler])

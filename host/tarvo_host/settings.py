@@ -1,0 +1,106 @@
+"""The settings file, checked as a whole and read afresh whenever it has changed."""
+
+import configparser
+import functools
+from pathlib import Path
+
+from tarvo_host import HostError, paths
+
+SHIPPED = Path(__file__).with_name("settings.ini")
+
+
+def _whole(minimum, maximum=1_000_000):
+    def parse(text):
+        if not (text.isdecimal() and minimum <= int(text) <= maximum):
+            raise ValueError(f"a whole number from {minimum} to {maximum}")
+        return int(text)
+
+    return parse
+
+
+def _switch(text):
+    if text.lower() not in configparser.ConfigParser.BOOLEAN_STATES:
+        raise ValueError("true or false")
+    return configparser.ConfigParser.BOOLEAN_STATES[text.lower()]
+
+
+def _log_level(text):
+    if text.lower() not in ("debug", "info", "warning", "error"):
+        raise ValueError("debug, info, warning or error")
+    return text.upper()
+
+
+def _url(*schemes):
+    def parse(text):
+        if text and not text.startswith(schemes):
+            raise ValueError("empty or begin with " + " or ".join(schemes))
+        return text
+
+    return parse
+
+
+def _bind_dn(text):
+    # Without it, one entry's password would log in every LDAP user.
+    if "{login_id}" not in text:
+        raise ValueError("a name with {login_id} in it")
+    return text
+
+
+_positive, _port, _percent = _whole(1), _whole(1, 65535), _whole(0, 100)
+
+# Every other setting is plain text.
+_PARSERS = {
+    "SERVER": {"trust_proxy_headers": _switch, "log_level": _log_level},
+    "TOKEN": {
+        "lifetime_seconds": _positive,
+        "max_session_minutes": _positive,
+        "max_dashboard_session_minutes": _positive,
+        "max_reset_attempts": _positive,
+        "reset_lock_hours": _positive,
+        "restricted_token_lifetime": _whole(0),
+    },
+    "ACCOUNT": dict.fromkeys(("max_failed_logins", "lock_minutes", "max_wrong_codes"), _positive),
+    "LDAP": {"url": _url("ldaps://", "ldap://"), "bind_dn": _bind_dn, "timeout_seconds": _positive},
+    "RADIUS": {"port": _port, "timeout_seconds": _positive},
+    "SMTP": {"port": _port, "starttls": _switch, "timeout_seconds": _positive},
+    "PORTAL": {"url": _url("https://"), "timeout_seconds": _positive},
+    "EXTENSION": {"enabled": _switch},
+    "CLUSTER": {"formed": _switch, "primary": _switch},
+    "HA": {
+        "enabled": _switch,
+        **{f"{kind}_threshold": _percent for kind in ("disk", "memory", "swap", "cpu")},
+        "workflow_threshold": _whole(0),
+        "wal_threshold": _whole(0),
+    },
+}
+
+
+def _entries(text):
+    parser = configparser.ConfigParser(interpolation=None)
+    try:
+        parser.read_string(text)
+    except configparser.Error as error:
+        # The parser's own text quotes the line, which may hold a secret.
+        line = getattr(error, "lineno", None) or error.errors[0][0]
+        raise HostError(f"{paths.SETTINGS}: line {line} is malformed or repeated") from None
+    return {(name, key): value for name in parser for key, value in parser[name].items()}
+
+
+@functools.lru_cache(maxsize=1)
+def _parse(text):
+    shipped = _entries(SHIPPED.read_text())
+    sections = {}
+    for (name, key), value in {**shipped, **_entries(text)}.items():
+        where = f"{paths.SETTINGS}: [{name}] {key}"
+        if (name, key) not in shipped:
+            raise HostError(f"{where} is not a setting")
+        try:
+            sections.setdefault(name, {})[key] = _PARSERS[name].get(key, str)(value)
+        except ValueError as expected:
+            raise HostError(f"{where} must be {expected}") from None
+    return sections
+
+
+def section(name):
+    """The current values of one section, parsed."""
+    return dict(_parse(paths.SETTINGS.read_text(errors="replace")).get(name, {}))

@@ -1,0 +1,10 @@
+"""The message templates of the node health report."""
+
+SERVICES_NOT_RUNNING_MSG = "<b>These services are not running:</b><br>{}<br>"
+WORKFLOW_THRESHOLD_REACHED_MSG = "<b>The workflow queue has reached {} messages.</b>{}"
+DISK_THRESHOLD_REACHED_MSG = "<b>Disk usage has reached {}%.</b>{}"
+WAL_THRESHOLD_REACHED_MSG = "<b>The write-ahead log is larger than {} GB.</b>{}"
+MEMORY_THRESHOLD_REACHED_MSG = "<b>Memory usage has reached {}%.</b>{}{}"
+SWAP_THRESHOLD_REACHED_MSG = "<b>Swap usage has reached {}%.</b>{}{}"
+CPU_THRESHOLD_REACHED_MSG = "<b>CPU usage and load have reached {}%.</b>{}{}"
+mconsts_156 = "The snapshot has no {} data"
