@@ -1,0 +1,45 @@
+import logging
+import sys
+
+import pytest
+from sqlalchemy import inspect
+
+from handlerworkers.tokenmint import Token
+from log import zrlog
+from tests.support.tokens import stored_rows
+from utilities.zrsessionmanager import ZrSessionManager
+
+
+def test_no_text_can_forge_a_log_line():
+    forged = "x\n2031-01-01 00:00:00,000 INFO forged\r\x1b[2K\u2028\ud800"
+    try:
+        raise ValueError(forged)
+    except ValueError:
+        record = logging.makeLogRecord({"msg": forged, "exc_info": sys.exc_info()})
+    first, *trace = zrlog.Formatter().format(record).splitlines()
+    assert first.endswith(r"x\n2031-01-01 00:00:00,000 INFO forged\r\x1b[2K\u2028\ud800")
+    assert trace
+    assert all(line.startswith("    ") and line.isprintable() for line in trace)
+
+
+@pytest.mark.each_database
+def test_a_block_commits_unless_an_error_leaves_it(db):
+    manager = ZrSessionManager()
+
+    def add(uuid, error=None):
+        with manager:
+            manager.session.add(Token(uuid=uuid))
+            manager.session.flush()
+            if error:
+                raise error
+
+    with pytest.raises(KeyError):
+        add("dropped", KeyError())
+    add("kept")
+    assert [row.uuid for row in stored_rows()] == ["kept"]
+
+
+@pytest.mark.each_database
+def test_the_token_table_is_indexed(db):
+    indexed = {tuple(index["column_names"]) for index in inspect(db).get_indexes("token")}
+    assert indexed == {("jti",), ("uuid",), ("token_expire",)}
