@@ -20,7 +20,7 @@ Value get_available_methods(const Value& self) {
   return orm::in_session_of(orm::new_manager(), [&](const Value& session) {
     Value methods = py::list();
     const Value catalogue = session.call("query", self.attr("TWOFAT"));
-    for (const Value row : catalogue.call("filter_by", "available"_kw = true)) {
+    for (const Value row : py::to_list(catalogue.call("filter_by", "available"_kw = true))) {
       methods.call("append", py::tuple({row.attr("twofa_id"), row.attr("service_name"),
                                         row.attr("service_mask"), row.attr("available")}));
     }

@@ -27,7 +27,14 @@ Value take_pending_error() {
   if (trace != nullptr) PyException_SetTraceback(error, trace);
   Py_XDECREF(type);
   Py_XDECREF(trace);
-  return Value::steal(error);
+  return nb::handle(nb::steal(error));
+}
+
+/// In the innermost generator or coroutine only. PyErr_GetExcInfo also sees the errors of its
+/// callers, and putting one of those back would leave it stuck to the generator.
+bool is_handling_an_error() {
+  const PyObject* error = PyThreadState_Get()->exc_info->exc_value;
+  return error != nullptr && error != Py_None;
 }
 
 PyObject* new_reference(const Value& value) { return nb::borrow(value.ptr()).release().ptr(); }
@@ -59,7 +66,7 @@ Caught::Caught(std::source_location where) {
     PyTraceBack_Here(reinterpret_cast<PyFrameObject*>(frame.ptr()));
   }
   error_ = take_pending_error();
-  PyErr_GetExcInfo(&outer_type_, &outer_error_, &outer_trace_);
+  if (is_handling_an_error()) PyErr_GetExcInfo(&outer_type_, &outer_error_, &outer_trace_);
   PyErr_SetExcInfo(new_reference(type()), new_reference(error_),
                    PyException_GetTraceback(error_.ptr()));
 }

@@ -67,8 +67,9 @@ Value try_finally(Body body, Cleanup cleanup) {
   try {
     result = body();
   } catch (const std::exception&) {
+    const Caught caught;
     cleanup();
-    throw;
+    caught.rethrow();
   }
   cleanup();
   return result;

@@ -52,7 +52,7 @@ std::string_view take_name(std::string_view& path) {
 }
 
 Value import_with(const char* module, const Value& names) {
-  return Value::steal(PyImport_ImportModuleLevel(module, nullptr, nullptr, names.ptr(), 0));
+  return Value::from(PyImport_ImportModuleLevel, module, nullptr, nullptr, names.ptr(), 0);
 }
 
 Value make_class(std::string_view qualified_name, const Value& base, const Value& members) {
@@ -90,7 +90,7 @@ Value global(std::string_view path) {
 
 void set_global(const Value& name, const Value& value) { module_namespace().set(name, value); }
 
-Value load(const char* module) { return Value::steal(PyImport_ImportModule(module)); }
+Value load(const char* module) { return Value::from(PyImport_ImportModule, module); }
 
 Value load(const char* module, const char* name) {
   const Value source = import_with(module, tuple({name}));
@@ -123,7 +123,7 @@ void import_all(const char* module) {
 nb::handle naming_scope(const char* qualified_name) {
   const Value scope = qualified_name != nullptr
                           ? make_class(qualified_name, global("object"), dict())
-                          : Value::steal(PyModule_NewObject(global("__name__").ptr()));
+                          : Value::from(PyModule_NewObject, global("__name__").ptr());
   // A function points at its scope without owning it.
   return nb::borrow(scope.ptr()).release();
 }

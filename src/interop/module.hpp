@@ -1,6 +1,7 @@
 // An extension module's frame: its entry point, namespace, imports, functions and classes.
 //
 // Each extension links its own copy of interop, so "the module" is always the calling code's own.
+// Should a host drop it from sys.modules and import it anew, the newest import is the module.
 #pragma once
 
 #include <initializer_list>

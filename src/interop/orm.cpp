@@ -15,7 +15,7 @@ Value make_column(const Column& column) {
 }
 
 Value condition(const Value& column, const Value& value, int operation) {
-  return Value::steal(PyObject_RichCompare(column.ptr(), value.ptr(), operation));
+  return Value::from(PyObject_RichCompare, column.ptr(), value.ptr(), operation);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ Value user_type_index(std::string_view member) {
 
 Value environment(const char* name) {
   const char* text = std::getenv(name);
-  return text != nullptr ? Value::steal(PyUnicode_DecodeFSDefault(text)) : py::none();
+  return text != nullptr ? Value::from(PyUnicode_DecodeFSDefault, text) : py::none();
 }
 
 Value rooted(const char* path) {

@@ -18,6 +18,21 @@ namespace nb = nanobind;
 
 struct Argument;
 
+[[noreturn]] void park_thread() noexcept;
+
+/// Calls a function of the C API.
+///
+/// At exit the interpreter ends a daemon thread by unwinding its stack, and our destructors would
+/// then run without the GIL. Nothing else unwinds out of C, so such a thread is parked here.
+template <class Function, class... Args>
+auto enter_interpreter(Function function, Args... args) noexcept {
+  try {
+    return function(args...);
+  } catch (...) {
+    park_thread();
+  }
+}
+
 /// An owning reference to any object; None by default.
 ///
 /// nanobind's own handles test as "not null", so `if (verdict)` would let False through. A Value
@@ -35,8 +50,13 @@ class Value {
   Value(std::signed_integral auto number) : object_(nb::int_(number)) {}
   // NOLINTEND(misc-explicit-constructor)
 
-  /// Takes over the result of a C API call; null throws the pending error.
-  static Value steal(PyObject* result);
+  /// The new reference that a C API function gives; null throws the pending error.
+  template <class... Params, class... Args>
+  static Value from(PyObject* (*function)(Params...), Args... args) {
+    nb::object result = nb::steal(enter_interpreter(function, args...));
+    if (!result.is_valid()) throw nb::python_error();
+    return Value(std::move(result));
+  }
   static Value borrow(PyObject* object) { return nb::handle(object); }
   PyObject* ptr() const { return object_.ptr(); }
 

@@ -107,6 +107,39 @@ def test_they_import_and_exit_silently_in_this_host_and_in_a_bare_one(bare_host)
         assert (done.returncode, done.stdout, done.stderr) == (0, "", "")
 
 
+BUSY_DAEMONS = """
+import threading, time
+from handlerworkers import tokenmint
+def ask():
+    while True:
+        tokenmint.is_user_logged_in("u")
+for _ in range(2):
+    threading.Thread(target=ask, daemon=True).start()
+time.sleep(0.3)
+"""
+SHARED_SYMBOLS = f"import os, sys; sys.setdlopenflags(os.RTLD_NOW | os.RTLD_GLOBAL); {IMPORT_ALL}"
+
+
+@pytest.mark.parametrize("host", [BUSY_DAEMONS, SHARED_SYMBOLS], ids=["daemons", "RTLD_GLOBAL"])
+def test_an_unusual_host_does_not_crash_them(db, host):
+    done = python(host)
+    assert (done.returncode, done.stderr) == (0, "")
+
+
+def test_catching_an_error_leaves_a_generator_as_it_was():
+    def generator():
+        yield tokenmint.get_user_from_token("Bearer malformed")
+        yield sys.exc_info()[1]
+
+    steps = generator()
+    try:
+        raise KeyError
+    except KeyError:
+        next(steps)
+        assert sys.exc_info()[0] is KeyError
+    assert next(steps) is None
+
+
 @pytest.mark.parametrize(
     ("fault", "error"),
     [
