@@ -230,6 +230,8 @@ def https_server(certificate):
             server.requests.append(Received(self.command, self.path, dict(self.headers), body))
             status, answer = server.answer
             self.send_response(status)
+            if server.location:
+                self.send_header("Location", server.location)
             self.end_headers()
             self.wfile.write(answer if isinstance(answer, bytes) else json.dumps(answer).encode())
 
@@ -242,7 +244,7 @@ def https_server(certificate):
     certificate.configure_cert(context)
     with http.server.HTTPServer(("127.0.0.1", 0), Handler) as server:
         server.socket = context.wrap_socket(server.socket, server_side=True)
-        server.requests, server.answer = [], (200, {})
+        server.requests, server.answer, server.location = [], (200, {}), None
         server.host = f"localhost:{server.server_port}"
         server.url = f"https://{server.host}"
         threading.Thread(target=server.serve_forever, args=(0.01,), daemon=True).start()

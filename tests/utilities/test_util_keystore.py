@@ -48,16 +48,15 @@ def test_an_identity_is_imported_without_exposing_a_secret(keystore, identity, m
     seen = []
 
     def watch(command, **options):
-        seen.append(
-            (" ".join(command), [path.stat().st_mode & 0o777 for path in WORKING_FILES[:2]])
-        )
+        modes = [path.stat().st_mode & 0o777 for path in WORKING_FILES if path.exists()]
+        seen.append((STORE_PASSWORD in " ".join(command), modes))
         return subprocess.check_output(command, **options)
 
     monkeypatch.setattr(util, "check_output", watch)
     cert, key = identity()
     assert util.add_identity_to_keystore(key=key, cert=cert, identity_name="web") == (True, "")
 
-    assert [(STORE_PASSWORD in line, modes) for line, modes in seen] == [(False, [0o600] * 2)] * 2
+    assert seen == [(False, [0o600] * 2), (False, [0o600] * 3)]
     assert STORE_PASSWORD not in os.environ.values()
     listing = subprocess.check_output(
         ["keytool", "-list", "-keystore", KEYSTORE, "-storepass", STORE_PASSWORD], text=True

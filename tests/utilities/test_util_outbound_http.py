@@ -74,9 +74,13 @@ def test_the_cookie_check_asks_the_session_service(peer, logged):
 
 
 def test_the_cookie_check_fails(peer, logged):
-    peer.answer = (300, {})
+    peer.answer, peer.location = (302, {}), "/login"
     assert util.is_valid_extn_container_cookie("a=1", peer.host) == (False, "")
-    assert logged()[1:] == [("ERROR", "Cookie validation failed with status code 300")]
+    assert logged()[1:] == [("ERROR", "Cookie validation failed with status code 302")]
+    assert len(peer.requests) == 1, "a redirect was followed"
+
+    ok, why = util.is_valid_extn_container_cookie(" id=hunter2", peer.host)
+    assert (ok, "hunter2" in why, logged()[1:]) == (False, False, [("ERROR", why)])
 
     ok, why = util.is_valid_extn_container_cookie("a=1", f"127.0.0.1:{free_port()}")
     assert (ok, "refused" in why, logged()[1:]) == (False, True, [("ERROR", why)])

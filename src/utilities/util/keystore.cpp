@@ -60,6 +60,7 @@ Value import_identity(const WorkingFiles& files, const Value& alias, const Value
       [&] {
         run_with_password(export_command(files, alias), password);
         run_with_password(import_command(files), password);
+        os::remove(files.bundle);
         return py::tuple({true, ""});
       },
       [](const Value& failure) { return py::tuple({false, failure.attr("output")}); });

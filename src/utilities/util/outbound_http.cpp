@@ -43,11 +43,18 @@ std::string session_url(std::string_view address) {
   return std::string(kScheme).append(address).append("/cgi-bin/module/flatui_proxy");
 }
 
+/// Follows no redirect: only the host that was named, and verified, may vouch for a cookie.
 Value ask_for_session(const Value& url, const Value& cookie) {
   return py::global("requests.post")(
       url, "headers"_kw = py::dict({{"Cookie", cookie}, {"Content-type", "application/json"}}),
       "json"_kw = py::dict({{"url", "/gui/sys/session"}, {"method", "get"}}), "verify"_kw = true,
-      "timeout"_kw = kSessionCheckSeconds);
+      "timeout"_kw = kSessionCheckSeconds, "allow_redirects"_kw = false);
+}
+
+Value describe_failure(const Value& error) {
+  // This error's own text quotes the cookie.
+  const bool is_bad_cookie = error.is_instance(py::global("requests.exceptions.InvalidHeader"));
+  return is_bad_cookie ? "The cookie is not a valid header value" : py::to_text(error);
 }
 
 void set_variable(const char* name, const Value& text) { py::global("os.environ").set(name, text); }
@@ -70,7 +77,7 @@ Value is_valid_extn_container_cookie(const Value& cookie, const Value& host) {
   Value response;
   Value failure;
   py::try_except([&] { response = ask_for_session(url, cookie); },
-                 [&](const Value& error) { failure = py::to_text(error); });
+                 [&](const Value& error) { failure = describe_failure(error); });
   if (!failure.is_none()) {
     logger::error(failure);
     return py::tuple({false, failure});
