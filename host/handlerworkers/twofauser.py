@@ -4,6 +4,7 @@ A user's progress lies in the table `twofaprogress`, so each step of a login may
 node. Whatever may happen only once is a conditional update, of which only one can win.
 """
 
+import contextvars
 import hmac
 import secrets
 import smtplib
@@ -14,9 +15,11 @@ from email.message import EmailMessage
 from email.utils import formatdate
 
 import pyotp
+from sqlalchemy import or_
 
 from enums.zrtwofatypeenums import ZrTWOFATypeEnums
 from exceptions.zrexceptions import ZrException
+from handlerworkers.tokenmint import get_unverified_claims
 from handlerworkers.twofa import TWOFA
 from handlerworkers.twofaresponse import TWOFAResponse, save_twofa_response
 from handlerworkers.twofausercfg import ZrTWOFAUserCfg
@@ -24,54 +27,72 @@ from tarvo_host import accounts, database, settings
 from tarvo_host.schema import twofaprogress
 from utilities.zrconstants import ZrConstants
 from utilities.zrsessionmanager import ZrSessionManager
+from zrparser.zrparser import ZrParser
 
 PENDING_LOGIN = timedelta(minutes=30)
+NO_LOGIN = {"pending_until": None, "passed_mask": 0, "jti": None}
 
 progress = twofaprogress.c
+
+# The user whose last factor this very request has passed. It is never stored: a request that has
+# shown only the password must not be able to see it. Tornado runs each request in its own context.
+_finished = contextvars.ContextVar("finished", default=None)
 
 
 class ZrTWOFAUser:
     def reset_twofa_methods(self, uuid):
         # The count of wrong codes stays: knowing the password must not buy further guesses.
-        _update(uuid, pending_until=None, passed_mask=0)
+        _update(uuid, **NO_LOGIN)
 
     def update_processed_flag_for_auth_method(self, uuid):
         _update(uuid, pending_until=datetime.utcnow() + PENDING_LOGIN)
 
     def has_twofa_methods_by_uuid(self, uuid):
-        return bool(_methods(uuid))
+        return bool(_configured(uuid))
 
     def all_twofa_methods_satisfied(self, uuid):
-        return _next_method(uuid) is None
+        return False  # No factor is remembered from one login to the next.
+
+    def method_timeout_has_expired(self, uuid, method):
+        return True  # Likewise.
 
     def execute_next_twofa(self, uuid, request):
-        if _next_method(uuid) is ZrTWOFATypeEnums.ZR_EMAIL:
+        if _remaining(uuid)[0] is ZrTWOFATypeEnums.ZR_EMAIL:
             _send_code(uuid)
 
     def verify_twofa_code(self, uuid, code, request):
-        method = _next_method(uuid)
-        if method is None or not _take_guess(uuid):
+        # The token that passes the first factor owns the login, and no other can go on with it.
+        jti = _token_id(request)
+        is_own = or_(progress.passed_mask == 0, progress.jti == jti)
+        if not _take_guess(uuid, is_own):
             return False
+        passed = _passed_mask(uuid)
+        method, *later = _remaining(uuid, passed)
         if not (isinstance(code, str) and _SPEND_CODE[method](uuid, code)):
             return False
-        _update(
-            uuid,
-            passed_mask=progress.passed_mask.op("|")(method.service_mask),
-            wrong_codes=progress.wrong_codes - 1,
-        )
+
+        unchanged = _is_pending(), is_own, progress.passed_mask == passed
+        if not later:
+            finished = _update(uuid, *unchanged, **NO_LOGIN, wrong_codes=0)
+            _finished.set(uuid if finished else None)
+            return finished
+        step = {"passed_mask": passed | method.service_mask, "jti": jti}
+        if not _update(uuid, *unchanged, **step, wrong_codes=progress.wrong_codes - 1):
+            return False
         self.execute_next_twofa(uuid, request)
         return True
 
     def get_next_twofa_method(self, uuid):
-        method = _next_method(uuid)
-        if method is not None:
-            return method.service_mask, method.service_name
-        if not _update(uuid, _is_pending(), pending_until=None, passed_mask=0, wrong_codes=0):
-            raise ZrException("This login is no longer pending")
-        return (ZrConstants.ZR_AUTH_SHORT,)
+        if _finished.get() == uuid:
+            _finished.set(None)
+            return (ZrConstants.ZR_AUTH_SHORT,)
+        method = _remaining(uuid)[0]
+        return method.service_mask, method.service_name
 
-    def method_timeout_has_expired(self, uuid, method):
-        return True  # No factor is remembered from one login to the next.
+
+def _token_id(request):
+    """Of the token that came with the code, which the endpoint has verified."""
+    return get_unverified_claims(ZrParser.parse(request)["credentials"]["token"])["jti"]
 
 
 def _update(uuid, *conditions, **values):
@@ -83,24 +104,29 @@ def _is_pending():
     return progress.pending_until > datetime.utcnow()
 
 
-def _methods(uuid):
-    """The user's second factors that the catalogue allows."""
+def _configured(uuid):
+    """The catalogue numbers of the user's second factors."""
     with ZrSessionManager() as manager:
         rows = manager.session.query(ZrTWOFAUserCfg.TWOFAUserCfg).filter_by(uuid=uuid)
-        configured = {row.twofa_id for row in rows}
-    if not configured:
-        return []
+        return {row.twofa_id for row in rows}
+
+
+def _passed_mask(uuid):
+    return database.fetch_one(twofaprogress.select().where(progress.uuid == uuid)).passed_mask
+
+
+def _remaining(uuid, passed=None):
+    """The factors still to pass. A method switched off in the catalogue never opens an account."""
+    passed = _passed_mask(uuid) if passed is None else passed
+    configured = _configured(uuid)
     masks = {mask for number, _, mask, _ in TWOFA().get_available_methods() if number in configured}
-    return [kind for kind in ZrTWOFATypeEnums if kind.service_mask in masks]
+    kinds = [k for k in ZrTWOFATypeEnums if k.service_mask in masks and not k.service_mask & passed]
+    if not kinds:
+        raise ZrException("None of this user's second factors is available")
+    return kinds
 
 
-def _next_method(uuid):
-    state = database.fetch_one(twofaprogress.select().where(progress.uuid == uuid))
-    passed = state.passed_mask if state else 0
-    return next((kind for kind in _methods(uuid) if not kind.service_mask & passed), None)
-
-
-def _take_guess(uuid):
+def _take_guess(uuid, condition):
     """Counts a guess as wrong before it is checked; false when none may be made."""
     policy = settings.section("ACCOUNT")
     now = datetime.utcnow()
@@ -108,7 +134,12 @@ def _take_guess(uuid):
     rested = progress.last_guess <= now - timedelta(minutes=policy["lock_minutes"])
     _update(uuid, exhausted, rested, wrong_codes=0)
     return _update(
-        uuid, _is_pending(), ~exhausted, wrong_codes=progress.wrong_codes + 1, last_guess=now
+        uuid,
+        condition,
+        _is_pending(),
+        ~exhausted,
+        wrong_codes=progress.wrong_codes + 1,
+        last_guess=now,
     )
 
 

@@ -83,6 +83,7 @@ twofaprogress = Table(
     Column("uuid", ForeignKey("users.uuid"), primary_key=True),
     Column("pending_until", DateTime),  # null while no login waits for a code
     Column("passed_mask", Integer, nullable=False, default=0),
+    Column("jti", String),  # of the token that passed those factors
     Column("wrong_codes", Integer, nullable=False, default=0),
     Column("last_guess", DateTime),
     Column("last_totp_step", Integer, nullable=False, default=0),

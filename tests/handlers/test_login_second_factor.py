@@ -1,6 +1,8 @@
 import itertools
+import json
 import re
 import time
+from concurrent.futures import ThreadPoolExecutor
 from datetime import datetime
 from unittest import mock
 
@@ -54,7 +56,7 @@ class TestWithTheRealSequencer:
         ]
         assert accounts.by_uuid(tom).failed_logins == 0
 
-    def test_two_factors_come_in_turn(self, client, add_user, mailbox, caplog, logged):
+    def test_two_factors_come_in_turn(self, client, add_user, mailbox, logged):
         uuid = add_user("eve", factors=["email", "authenticator"], must_change_password=True)
         token = client.token_for("eve")
         assert mailbox == []
@@ -96,7 +98,7 @@ class TestWithTheRealSequencer:
         assert client.send_code(token, mailed_code(mailbox)) == WRONG_CODE
 
     def test_neither_the_password_nor_a_first_factor_buys_more_guesses(
-        self, client, add_user, mailbox, clock
+        self, client, add_user, mailbox, clock, logged
     ):
         configure("ACCOUNT", max_wrong_codes=3, lock_minutes=10)
         uuid = add_user("eve", factors=["authenticator", "email"])
@@ -106,8 +108,45 @@ class TestWithTheRealSequencer:
             assert client.send_code(token, guess) == WRONG_CODE
             clock.shift(30)
         assert client.send_code(token, mailed_code(mailbox)) == WRONG_CODE
+        written = repr((logged(), audit_events()))
+        assert token not in written
+        assert not re.search(rf"\b{mailed_code(mailbox)}\b", written)
         clock.shift(570)
         assert client.send_code(token, mailed_code(mailbox))[0] == 200
+
+
+def test_a_factor_counts_only_for_the_login_that_passed_it(client, add_user, mailbox):
+    uuid = add_user("eve", factors=["authenticator", "email"])
+    intruder, owner = client.token_for("eve"), client.token_for("eve")
+    assert client.send_code(owner, app_code(uuid))[0] == 202
+    assert client.send_code(intruder, mailed_code(mailbox)) == WRONG_CODE
+    assert client.send_code(owner, mailed_code(mailbox))[0] == 200
+
+
+@pytest.mark.parametrize("moment", ["all_twofa_methods_satisfied", "get_next_twofa_method"])
+def test_a_password_login_gains_nothing_from_a_code_at_another_node(
+    client, tom, monkeypatch, moment
+):
+    """The user's code is accepted in the very middle of an intruder's password login."""
+    token, real = client.token_for("tom"), getattr(ZrTWOFAUser, moment)
+    body = json.dumps({"credentials": {"token": token}}).encode()
+    accepted = []
+
+    def interrupted(sequencer, uuid):
+        with ThreadPoolExecutor() as elsewhere:
+            check = elsewhere.submit(
+                sequencer.verify_twofa_code, uuid, app_code(uuid), mock.Mock(body=body)
+            )
+        accepted.append(check.result())
+        return real(sequencer, uuid)
+
+    monkeypatch.setattr(ZrTWOFAUser, moment, interrupted)
+    assert (client.log_in("tom")[0], accepted) == (202, [True])
+
+
+def test_a_method_that_is_switched_off_does_not_open_the_account(client, tom):
+    database.change(schema.twofa.update().values(available=False))
+    assert client.log_in("tom") == (500, "None of this user's second factors is available")
 
 
 def test_a_code_that_cannot_be_sent_fails_the_login(client, add_user):
@@ -155,16 +194,19 @@ def test_an_error_after_the_answer_is_logged_and_leaves_it_standing(
 
 
 @pytest.mark.parametrize(
-    ("steps", "status", "issued"),
+    ("steps", "status", "issued", "errors"),
     [
-        ([(1, "remembered"), (2, "other", "auth")], 200, ["2fa", "auth"]),
-        (itertools.repeat((1, "remembered")), 400, ["2fa"]),
-        ([("too short",)], 400, ["2fa"]),
+        ([(1, "remembered"), (2, "other", "auth")], 200, ["2fa", "auth"], []),
+        (itertools.repeat((1, "remembered")), 400, ["2fa"], [RuntimeError]),
+        ([("too short",)], 400, ["2fa"], [IndexError]),
     ],
     ids=["passed over", "endless", "malformed"],
 )
-def test_a_sequencer_that_defers_methods(client, tom, monkeypatch, steps, status, issued):
+def test_a_sequencer_that_defers_methods(
+    client, tom, monkeypatch, caplog, steps, status, issued, errors
+):
     monkeypatch.setattr(ZrTWOFAUser, "get_next_twofa_method", mock.Mock(side_effect=steps))
     monkeypatch.setattr(ZrTWOFAUser, "method_timeout_has_expired", lambda *_: False)
     assert client.log_in("tom")[0] == status
     assert [row.type for row in stored_rows()] == issued
+    assert [record.exc_info[0] for record in caplog.records if record.exc_info] == errors
