@@ -2,6 +2,7 @@
 
 from datetime import datetime, timedelta
 
+from enums.zrusertypeenums import ZrUsertypeEnums
 from handlerworkers.eventbus import publisher
 from tarvo_host import accounts, database, settings
 from tarvo_host.schema import users
@@ -23,6 +24,9 @@ def update_successful_login(uuid):
 
 
 def update_failed_login(uuid, login_id, audit_source):
+    # Such a user has no password to guard, and anyone could lock them out of single sign-on.
+    if accounts.by_uuid(uuid).user_type == ZrUsertypeEnums.ZR_USERTYPE_SAML.index:
+        return
     policy = settings.section("ACCOUNT")
     # The database does the counting, since failures may arrive at several nodes at once.
     database.change(_update(uuid).values(failed_logins=users.c.failed_logins + 1))

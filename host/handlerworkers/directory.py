@@ -42,17 +42,17 @@ def logout_user_sessions(uuid, jti=None, *, source=None, **details):
 
     A session that has already ended, or whose rows are gone, counts as ended.
     """
-    # A report token can name a user whom the directory does not know.
-    if not (
-        isinstance(uuid, str) and (accounts.by_uuid(uuid) or tokenmint.is_user_logged_in(uuid))
-    ):
-        return False, "No such user"
-    if jti is None:
-        tokenmint.invalidate_jti(uuid=uuid)
-    else:
-        token = tokenmint.get_token_for_jti(jti)
-        if token and tokenmint.get_unverified_claims(token)["uuid"] != uuid:
+    token = jti and tokenmint.get_token_for_jti(jti)
+    if token:
+        # The token decides, not the directory: a report token can name a user unknown to it.
+        if tokenmint.get_unverified_claims(token)["uuid"] != uuid:
             return False, "That session is not this user's"
         tokenmint.invalidate_jti(jti=jti)
+    elif not (
+        accounts.by_uuid(uuid) or (isinstance(uuid, str) and tokenmint.is_user_logged_in(uuid))
+    ):
+        return False, "No such user"
+    elif jti is None:
+        tokenmint.invalidate_jti(uuid=uuid)
     publisher.publish_event(user_id=uuid, source=source, event="Logout", jti=jti, **details)
     return True, "Logged out"

@@ -10,9 +10,6 @@ from utilities.ha.hanames import APPLIANCE_PRIVATE_KEY, APPLIANCE_PUBLIC_KEY
 WINDOW_SECONDS = 60
 HEADER = re.compile(signing.SCHEME + r" ([^;]+);([0-9]{1,12});([0-9a-f]{64})")
 
-# A signer with nothing to send signs its public key instead. No other body may borrow that.
-EMPTY_BODIES = (b"", b"{}", b"[]")
-
 
 def authorize(request):
     """(True, "") or (False, why)."""
@@ -23,7 +20,8 @@ def authorize(request):
     if abs(time.time() - int(signed_at)) > WINDOW_SECONDS:
         return False, "The signature is stale"
 
-    content = APPLIANCE_PUBLIC_KEY.encode() if request.body in EMPTY_BODIES else request.body
+    # A signer with nothing to send signs its public key instead.
+    content = request.body or APPLIANCE_PUBLIC_KEY.encode()
     expected = signing.signature(
         APPLIANCE_PRIVATE_KEY, request.method, request.host, request.uri, signed_at, content
     )

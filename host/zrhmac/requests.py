@@ -14,13 +14,16 @@ class HmacAuth(AuthBase):
         self.target = Request(method, url).prepare()  # The URL as it goes on the wire.
         self.public_key = public_key
         self.private_key = private_key
-        self.content = content.encode() if isinstance(content, str) else content
+        self.content = content
 
     def __call__(self, request):
+        # Any body is signed as it is sent, an upload too; `content` stands in where there is none.
+        content = request.body or self.content
+        content = content.encode() if isinstance(content, str) else content
+        host = urlsplit(self.target.url).netloc.rpartition("@")[2]
         now = int(time.time())
-        host, path = urlsplit(self.target.url).netloc, self.target.path_url
         proof = signing.signature(
-            self.private_key, self.target.method, host, path, now, self.content
+            self.private_key, self.target.method, host, self.target.path_url, now, content
         )
         request.headers["Authorization"] = f"{signing.SCHEME} {self.public_key};{now};{proof}"
         return request

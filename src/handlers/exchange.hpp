@@ -43,16 +43,16 @@ class Exchange {
   Value parse_body() const;
 
   /// Sends a template, which brings its own status.
-  void answer(const Value& reply);
+  void answer(const Value& reply) const;
   /// Sends a status with a JSON text, or with nothing.
-  void answer(int status, const Value& text = "");
-  bool answered() const { return answered_; }
+  void answer(int status, const Value& text = "") const;
+  /// Whether any Exchange of this request has sent an answer.
+  bool answered() const;
 
  private:
-  void send(const Value& status_and_text);
+  void send(const Value& status_and_text) const;
 
   Value handler_;
-  bool answered_ = false;
 };
 
 /// One step of a failure ladder: errors of the class at the path `kind` get this reply.

@@ -102,9 +102,11 @@ def test_wrong_passwords_lock_the_account_for_a_time(client, alice, clock):
 
 
 def test_a_single_sign_on_user_has_no_password(client, add_user, logged):
-    add_user("sam", "sso")
+    configure("ACCOUNT", max_failed_logins=1)
+    uuid = add_user("sam", "sso")
     assert client.log_in("sam") == WRONG
     assert logged() == [("ERROR", "SSO user can not be authenticated directly on Molvaren.")]
+    assert accountstate.is_uuid_available(uuid), "anyone can lock them out"
 
 
 def test_a_forced_password_change_gives_only_a_reset_token(client, add_user):

@@ -132,7 +132,7 @@ class TestLocalTokens:
         assert (status, claims["uuid"], claims["type"]) == (200, "unknown", "auth")
         assert logged()[1:] == [("DEBUG", "Generated a new token for report schedule")]
         assert self.ask(client, isReport=True) == FAILED
-        assert client.log_out("unknown", claims["jti"]) == (200, None)
+        assert [client.log_out("unknown", claims["jti"]) for _ in range(2)] == [(200, None)] * 2
 
     def test_reset_tokens_up_to_the_lock_out(self, client, alice, logged):
         for count in (1, 2, 3):

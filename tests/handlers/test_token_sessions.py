@@ -73,7 +73,7 @@ class TestRoads:
             "jti": "ended",
         }
         assert client.log_out(add_user("bob"), "other") == (400, "That session is not this user's")
-        assert client.log_out("nobody", "other") == (400, "No such user")
+        assert client.log_out("nobody", "purged") == (400, "No such user")
         assert (client.status(ended), client.status(other)) == (REVOKED, ACTIVE)
 
     def test_logout_of_users(self, client, alice, add_user, logged):
@@ -181,6 +181,11 @@ class TestSignatures:
         signed.method = "POST"
         assert self.send(signed) == (401, "The signature is wrong")
 
+    @pytest.mark.parametrize("form", [{}, {"payload": {}}, {"payload": 0}, {"files": {"a": b"b"}}])
+    def test_every_form_of_query_is_accepted(self, client, form):
+        response = util.make_rest_query(f"{client.url}/token/é j?a=b c", "delete", **form)
+        assert answer(response) == FAILED  # Admitted, and then found to name no user.
+
     def test_an_unsigned_request_is_refused(self, client, logged):
         refusal, line = (401, "The request is not signed"), "HMAC authentication failed for request"
         for action in ("logout", "generate_restricted_token", "Get_Status", None):
@@ -226,6 +231,19 @@ class TestLadder:
         monkeypatch.setattr(tokenendpoint, "logout_user_sessions", mock.Mock(side_effect=outcomes))
         assert client.signed({"action": "logout", "users": [1, 2, 3]}, ADMIN) == (400, "first")
         assert (sender.call_count, logged()[-1]) == (1, ("ERROR", "third"))
+
+    def test_sees_the_answer_of_a_private_method(self, client, monkeypatch, sender):
+        refuse = tokenendpoint.TokenEndpoint._handle_portal_login
+
+        def refuse_and_fail(*arguments):
+            refuse(*arguments)
+            raise OSError
+
+        monkeypatch.setattr(tokenendpoint.TokenEndpoint, "_handle_portal_login", refuse_and_fail)
+        assert (client.send("PUT", "/token", {"portal_token": ""})[0], sender.call_count) == (
+            401,
+            1,
+        )
 
     def test_a_refusal_that_could_not_be_sent_is_no_success(self, client, sender):
         sender.side_effect = [OSError("lost"), mock.DEFAULT]

@@ -62,8 +62,8 @@ Value grant(const Value& uuid) {
 
 }  // namespace
 
-void log_in_with_password(Attempt& attempt) {
-  Exchange& exchange = attempt.exchange;
+void log_in_with_password(const Attempt& attempt) {
+  const Exchange& exchange = attempt.exchange;
   const Value credentials = credentials_of(attempt);
   Claimant user;
   if (credentials.contains(constant("ZR_LOGIN_ID_NO_SPACE"))) {

@@ -37,7 +37,7 @@ constexpr std::array kLadder{
     Rung{.kind = "Exception", .reply = internal_error},
 };
 
-void route(Attempt& attempt) {
+void route(const Attempt& attempt) {
   if (credentials_of(attempt).contains(constant("ZR_CODE"))) {
     log_in_with_code(attempt);
   } else {
@@ -49,9 +49,9 @@ void route(Attempt& attempt) {
 
 void serve_post(const Value& handler) {
   const Exchange exchange(handler);
-  Attempt attempt{.exchange = exchange,
-                  .body = exchange.parse_body(),
-                  .source = exchange.headers().get(kAuditSourceHeader, "")};
+  const Attempt attempt{.exchange = exchange,
+                        .body = exchange.parse_body(),
+                        .source = exchange.headers().get(kAuditSourceHeader, "")};
   py::try_except([&] { route(attempt); },
                  [&](const Value& error) {
                    logger::exception(error);

@@ -25,8 +25,8 @@ Value resume_reset(const Value& token) {
 
 Value login_id_of(const Value& uuid) { return directory().call("get_login_id_by_uuid", uuid); }
 
-void check_code(Attempt& attempt, const Value& uuid, const Value& token) {
-  Exchange& exchange = attempt.exchange;
+void check_code(const Attempt& attempt, const Value& uuid, const Value& token) {
+  const Exchange& exchange = attempt.exchange;
   const Value login_id = login_id_of(uuid);
   const Value code = attempt.body["credentials"]["code"];
   const Value is_right =
@@ -45,8 +45,8 @@ void check_code(Attempt& attempt, const Value& uuid, const Value& token) {
 
 }  // namespace
 
-void log_in_with_code(Attempt& attempt) {
-  Exchange& exchange = attempt.exchange;
+void log_in_with_code(const Attempt& attempt) {
+  const Exchange& exchange = attempt.exchange;
   const Value token = credentials_of(attempt)[constant("ZR_TOKEN")];
   const Value claims = tokenmint::verify(token);
   if (token && tokenmint::is_revoked(claims)) return exchange.answer(refuse_token("Token revoked"));
@@ -62,7 +62,7 @@ void log_in_with_code(Attempt& attempt) {
 
 bool continue_login(const Value& handler, const Value& uuid, const Value& token,
                     const Value& notice) {
-  Exchange exchange(handler);
+  const Exchange exchange(handler);
   for (int turn = 0; turn < kMaxTurns; ++turn) {
     const Value next = sequencer().call("get_next_twofa_method", uuid);
     if (next.contains(constant("ZR_AUTH_SHORT"))) {

@@ -24,7 +24,7 @@ std::optional<Value> find_session(const Value& cookie, const Value& host) {
 }
 
 /// A heartbeat grants nothing, so its token is compared without being verified.
-void answer_heartbeat(Exchange& exchange, const Value& cookie, const Value& token) {
+void answer_heartbeat(const Exchange& exchange, const Value& cookie, const Value& token) {
   if (token && tokenmint::unverified_claims(token).get("cookie") != cookie) {
     logger::error("cookie did not match. logging out");
     exchange.answer(401);
@@ -55,7 +55,7 @@ void begin_appliance_login(const Exchange& exchange, const Value& body, const Va
 
 void handle_extension_login(const Value& handler, const Value& cookie, const Value& token,
                             const Value& host, const Value& is_heartbeat, const Value& source) {
-  Exchange exchange(handler);
+  const Exchange exchange(handler);
   const std::optional<Value> session = find_session(cookie, host);
   if (!session) {
     logger::error("Invalid cookie in the request");

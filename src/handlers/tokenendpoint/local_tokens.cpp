@@ -28,7 +28,7 @@ bool matches(const Value& shown, const Value& key) {
 }
 
 /// Whether the caller runs on this node; if not, the refusal is logged and answered.
-bool admit_local_caller(Exchange& exchange, const Value& body) {
+bool admit_local_caller(const Exchange& exchange, const Value& body) {
   const Value key = identification_key();
   const Value source = peer_address(exchange);
   if (is_local(source) && matches(body.get("idKey"), key)) return true;
@@ -73,7 +73,7 @@ Value reset_token_reply(const Value& uuid) {
 
 }  // namespace
 
-void issue_local_token(Exchange& exchange, const Value& body) {
+void issue_local_token(const Exchange& exchange, const Value& body) {
   if (!admit_local_caller(exchange, body)) return;
   exchange.answer(body.get("isReport") ? report_token_reply(body["uuid"])
                                        : reset_token_reply(body.get("uuid")));

@@ -6,6 +6,6 @@
 namespace tarvo::handlers::token {
 
 /// The caller must connect from the loopback address and show the node's identification key.
-void issue_local_token(Exchange& exchange, const Value& body);
+void issue_local_token(const Exchange& exchange, const Value& body);
 
 }  // namespace tarvo::handlers::token

@@ -7,20 +7,20 @@ namespace {
 
 constexpr py::Global end_sessions{"logout_user_sessions"};
 
-void answer_failure(Exchange& exchange, const Value& outcome) {
+void answer_failure(const Exchange& exchange, const Value& outcome) {
   const auto [ok, message] = py::unpack<2>(outcome);
   if (!ok && !exchange.answered()) exchange.answer(reply::bad_request(message));
 }
 
 }  // namespace
 
-void log_out_session(Exchange& exchange, const Value& jti) {
+void log_out_session(const Exchange& exchange, const Value& jti) {
   const Value uuid = exchange.parse_body()["uuid"];
   const Value source = exchange.headers().get(kAuditSourceHeader);
   answer_failure(exchange, end_sessions(uuid, jti, "source"_kw = source));
 }
 
-void log_out_users(Exchange& exchange, const Value& body) {
+void log_out_users(const Exchange& exchange, const Value& body) {
   const Value headers = exchange.headers();
   if (!headers.get("X-Admin-User")) {
     exchange.handler().call("set_status", 403);

@@ -6,10 +6,10 @@
 namespace tarvo::handlers::token {
 
 /// Ends the session with this token id, of the user that the body names.
-void log_out_session(Exchange& exchange, const Value& jti);
+void log_out_session(const Exchange& exchange, const Value& jti);
 
 /// Ends all sessions of the listed users for an administrator. The first failure is the answer,
 /// but every user is tried.
-void log_out_users(Exchange& exchange, const Value& body);
+void log_out_users(const Exchange& exchange, const Value& body);
 
 }  // namespace tarvo::handlers::token

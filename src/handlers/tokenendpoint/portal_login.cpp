@@ -12,7 +12,7 @@ Value portal_url(const Value& client) {
   return known ? metadata["meta"]["PORTAL_URL"] : py::none();
 }
 
-void refuse(Exchange exchange, const Value& url) {
+void refuse(const Exchange& exchange, const Value& url) {
   logger::error("Invalid portal token in the request");
   exchange.answer(
       401, reply::render(reply::token_status(constant("ZR_INVALID_TOKEN"), "portal_url"_kw = url)));
@@ -33,8 +33,9 @@ void handle_portal_login(const Value& handler, const Value& portal_token, const 
   const Value user = answer["result"];
   const bool is_admin = is_administrator(user);
   const Value email = user["user_email"];
+  const Value portals = user["portals"];
   handler.call("_create_sso_user", email, is_admin, user.get("post_params"), user.get("user_name"),
-               email, "portals"_kw = user["portals"], "logout_url"_kw = user["logout_url"],
+               email, "portals"_kw = portals, "logout_url"_kw = user["logout_url"],
                "source"_kw = source);
 }
 

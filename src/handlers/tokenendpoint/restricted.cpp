@@ -46,11 +46,11 @@ Value validate_restricted_token_params(const Value& email, const Value& expiry,
   return py::tuple({true, "", expiry});
 }
 
-void issue_restricted_token(Exchange& exchange, const Value& request) {
-  constexpr py::Global validate{"validate_restricted_token_params"};
+void issue_restricted_token(const Exchange& exchange, const Value& request) {
+  const Value fields = py::list({request.get("email"), request.get("expiry"),
+                                 request.get("allowed_iris"), request.get("invalidate_iri")});
   const auto [is_valid, message, expiry] =
-      py::unpack<3>(validate(request.get("email"), request.get("expiry"),
-                             request.get("allowed_iris"), request.get("invalidate_iri")));
+      py::unpack<3>(py::global("validate_restricted_token_params").apply(fields, py::dict()));
   if (!is_valid) return exchange.answer(reply::bad_request(message));
 
   request.set("expiry", expiry);

@@ -12,6 +12,6 @@ namespace tarvo::handlers::token {
 Value validate_restricted_token_params(const Value& email, const Value& expiry,
                                        const Value& allowed_iris, const Value& invalidate_iri);
 
-void issue_restricted_token(Exchange& exchange, const Value& request);
+void issue_restricted_token(const Exchange& exchange, const Value& request);
 
 }  // namespace tarvo::handlers::token

@@ -4,7 +4,7 @@
 
 namespace tarvo::handlers::token {
 
-void report_status(Exchange& exchange, const Value& token) {
+void report_status(const Exchange& exchange, const Value& token) {
   if (tokenmint::is_revoked(tokenmint::verify(token))) {
     logger::error("Invalid token in the request");
     exchange.answer(401, reply::render(reply::token_status(constant("ZR_INVALID_TOKEN"))));
@@ -13,7 +13,7 @@ void report_status(Exchange& exchange, const Value& token) {
   }
 }
 
-void refresh(Exchange& exchange, const Value& token) {
+void refresh(const Exchange& exchange, const Value& token) {
   const Value claims = tokenmint::verify("token"_kw = token);
   if (!admit_account(exchange, claims["uuid"])) return;
 
@@ -26,7 +26,7 @@ void refresh(Exchange& exchange, const Value& token) {
   }
 }
 
-bool admit_account(Exchange& exchange, const Value& uuid) {
+bool admit_account(const Exchange& exchange, const Value& uuid) {
   if (is_account_available(uuid)) return true;
   logger::error(constant("ZR_MSG_INVALID_UP"));
   exchange.answer(reply::invalid_credentials());

@@ -54,7 +54,7 @@ Account create_account(const Value& login_id) {
 }
 
 /// Nothing when a returning user was refused, and answered.
-std::optional<Account> find_or_create_account(Exchange& exchange, const Value& login_id) {
+std::optional<Account> find_or_create_account(const Exchange& exchange, const Value& login_id) {
   if (!directory().call("user_exists", login_id)) return create_account(login_id);
   const Value uuid = directory().call("get_uuid_by_loginid", login_id);
   if (!admit_account(exchange, uuid)) return std::nullopt;
@@ -94,7 +94,7 @@ void create_sso_user(const Value& handler, const Value& login_id, const Value& i
                      const Value& post_params, const Value& full_name, const Value& email,
                      const Value& cookie, const Value& portals, const Value& logout_url,
                      const Value& source) {
-  Exchange exchange(handler);
+  const Exchange exchange(handler);
   const std::optional<Account> account = find_or_create_account(exchange, login_id);
   if (!account) return;
 

@@ -34,7 +34,7 @@ constexpr std::array kLadder{
 /// Runs a verb inside the ladder. A request that already has its answer gets no second one.
 template <class Verb>
 void serve(const Value& handler, Verb verb) {
-  Exchange exchange(handler);
+  const Exchange exchange(handler);
   py::try_except([&] { verb(exchange); },
                  [&](const Value& error) {
                    logger::exception(error);
@@ -43,7 +43,7 @@ void serve(const Value& handler, Verb verb) {
 }
 
 /// Whether a platform service signed the request; if not, the refusal is logged and answered.
-bool admit_service(Exchange& exchange, const py::Global& log) {
+bool admit_service(const Exchange& exchange, const py::Global& log) {
   const Value verdict = py::global("hmacauthorizer.authorize")(exchange.request());
   if (verdict[0]) return true;
   log("HMAC authentication failed for request");
@@ -55,7 +55,7 @@ bool asks_for(const Value& body, const char* action) {
   return body.contains("action") && body["action"] == action;
 }
 
-void route_post(Exchange& exchange) {
+void route_post(const Exchange& exchange) {
   logger::info("POST request for TokenEndpoint received");
   const Value body = exchange.parse_body();
   if (asks_for(body, "get_status")) return report_status(exchange, body.get(constant("ZR_TOKEN")));
@@ -68,7 +68,7 @@ void route_post(Exchange& exchange) {
   issue_local_token(exchange, body);
 }
 
-void route_put(Exchange& exchange) {
+void route_put(const Exchange& exchange) {
   logger::info("PUT request received for TokenEndpoint");
   const Value body = exchange.parse_body();
   const Value cookie = exchange.headers().get("Cookie");
@@ -94,7 +94,7 @@ void serve_post(const Value& handler) { serve(handler, route_post); }
 void serve_put(const Value& handler) { serve(handler, route_put); }
 
 void serve_delete(const Value& handler, const Value& jti) {
-  serve(handler, [&](Exchange& exchange) {
+  serve(handler, [&](const Exchange& exchange) {
     logger::info("DELETE request received for TokenEndpoint");
     if (admit_service(exchange, logger::debug)) log_out_session(exchange, jti);
   });

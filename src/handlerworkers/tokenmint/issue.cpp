@@ -24,14 +24,16 @@ Value generate_new_token(const Value& uuid, const Value& type, const Value& jti,
   const Value now = utc::now();
   token_table::purge(now);
 
+  const Value expires = now + utc::seconds(property("P_TOKEN_LIFETIME"));
+  const Value id = jti ? jti : new_token_id();
   const Value claims = py::dict({
       {"uuid", uuid},
       {"iss", constant("ZR_NUV")},
-      {"exp", now + utc::seconds(property("P_TOKEN_LIFETIME"))},
+      {"exp", expires},
       {"nbf", now},
       {"iat", iat ? iat : now},
       {"type", type},
-      {"jti", jti ? jti : new_token_id()},
+      {"jti", id},
       {"user_type", user_type_of(uuid)},
   });
   if (custom_claims) claims.call("update", custom_claims);

@@ -24,8 +24,9 @@ bool is_dashboard_user(const Value& uuid) {
 
 /// How long a user's session may last, counted from its first token.
 Value session_length(const Value& uuid) {
-  const Value minutes =
-      property(is_dashboard_user(uuid) ? "P_NO_IDLE_MAX_SESSION" : "P_MAX_SESSION");
+  const bool is_dashboard = is_dashboard_user(uuid);
+  Value minutes = property("P_MAX_SESSION");
+  if (is_dashboard) minutes = property("P_NO_IDLE_MAX_SESSION");
   return utc::minutes(minutes ? minutes : kDefaultSessionMinutes);
 }
 
