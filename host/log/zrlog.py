@@ -26,8 +26,16 @@ class Formatter(logging.Formatter):
         return "\n    ".join(map(_escaped, lines))
 
 
+def _without_malformed_header(record):
+    """Tornado quotes a header that it cannot parse, and that may be a cookie or a token."""
+    if str(record.msg).startswith("Malformed HTTP message"):
+        record.msg, record.args = "Malformed HTTP message", ()
+    return True
+
+
 def configure(level):
     """Sends every log of the process to standard error."""
     handler = logging.StreamHandler()
     handler.setFormatter(Formatter())
     logging.basicConfig(level=level, handlers=[handler])
+    logging.getLogger("tornado.general").addFilter(_without_malformed_header)

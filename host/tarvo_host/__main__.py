@@ -19,6 +19,9 @@ from tarvo_host import HostError, accounts, first_start, settings
 USER_TYPES = {kind.label: kind.index for kind in ZrUsertypeEnums}
 FACTORS = {kind.service_name: kind for kind in ZrTWOFATypeEnums}
 
+# What reading a file that is no snapshot, or checking its readings, can raise.
+MALFORMED = ArithmeticError, AttributeError, LookupError, RecursionError, TypeError, ValueError
+
 
 def serve(_arguments):
     first_start.prepare_database()
@@ -50,6 +53,8 @@ def user(arguments):
 
 
 def read_password():
+    if sys.stdin is None:
+        return ""
     if not sys.stdin.isatty():
         return sys.stdin.readline().rstrip("\r\n")
     password = getpass.getpass()
@@ -59,14 +64,15 @@ def read_password():
 
 
 def report(arguments):
-    from utilities.ha import hanames, selfwatch
+    from utilities.ha import hanames, loadstats, selfwatch
 
     try:
         snapshot = json.loads(arguments.snapshot.read_bytes())
         if not (isinstance(snapshot, dict) and snapshot.keys() & hanames.SECTIONS):
             raise ValueError("it has none of the sections " + ", ".join(hanames.SECTIONS))
+        loadstats.recorded = snapshot.get("load")
         print(selfwatch.perform_self_node_monitoring(snapshot))
-    except (ValueError, LookupError, TypeError, AttributeError, RecursionError) as error:
+    except MALFORMED as error:
         problem = f"{error} is missing" if isinstance(error, KeyError) else error
         raise HostError(f"{arguments.snapshot} is not a node-health snapshot: {problem}") from None
 
@@ -112,6 +118,8 @@ def main():
         arguments.run(arguments)
     except (HostError, OSError) as error:
         sys.exit(f"tarvo-host: {error}")
+    except UnicodeError:  # Its own text would quote a character, perhaps of a password.
+        sys.exit("tarvo-host: a password, an address or a key file is not UTF-8 text")
     except DBAPIError as error:
         sys.exit(f"tarvo-host: cannot use the database: {str(error.orig).splitlines()[0]}")
     except (KeyboardInterrupt, EOFError):

@@ -39,10 +39,6 @@ def _find(statement, value):
     return database.fetch_one(statement, value=value)
 
 
-def any_exist():
-    return database.fetch_one(users.select().limit(1)) is not None
-
-
 def create(login_id, **columns):
     """Adds a user and gives the uuid. A login id that is taken is the database's error."""
     database.change(_insert(login_id, **columns))
@@ -62,8 +58,8 @@ def _insert(login_id, **columns):
 
 def save(login_id, *, password=None, factors=None, email=None, **columns):
     """Creates or updates a user and gives the uuid. What is None stays as it was."""
-    if password == "":
-        raise HostError("the password must not be empty")
+    if password is not None and (password == "" or "\0" in password):
+        raise HostError("the password must not be empty or hold a NUL")
     columns = {name: value for name, value in columns.items() if value is not None}
     if password is not None:
         columns.update(password_hash=hasher.hash(password), failed_logins=0, locked_until=None)

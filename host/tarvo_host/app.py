@@ -15,29 +15,32 @@ from utilities.responsebuilder import ResponseBuilder
 MAX_REQUEST_BYTES = 4 * 1024 * 1024
 
 
-class JsonErrors:
-    """Words the framework's own refusals like the endpoints'."""
+class Conventions:
+    def _request_summary(self):
+        """What the log says of a request: not its query, where a client may have put a secret."""
+        return f"{self.request.method} {self.request.path} ({self.request.remote_ip})"
 
     def write_error(self, status_code, exc_info=(None, None, None), **_):
+        """Words the framework's own refusals like the endpoints'."""
         error = exc_info[1]
         message = error.log_message if isinstance(error, HTTPError) else None
         reply = ResponseTemplate.ErrorResp(message or responses[status_code], status_code)
         ResponseSender.sendresponse(ResponseBuilder.generate_response(reply), child=self)
 
 
-class Login(JsonErrors, AuthenticateHandler):
+class Login(Conventions, AuthenticateHandler):
     pass
 
 
-class Token(JsonErrors, TokenEndpoint):
+class Token(Conventions, TokenEndpoint):
     SUPPORTED_METHODS = ("POST", "PUT")
 
 
-class TokenById(JsonErrors, TokenEndpoint):
+class TokenById(Conventions, TokenEndpoint):
     SUPPORTED_METHODS = ("DELETE",)
 
 
-class NotFound(JsonErrors, RequestHandler):
+class NotFound(Conventions, RequestHandler):
     def prepare(self):
         raise HTTPError(404)
 

@@ -28,7 +28,7 @@ def _url():
 
 @functools.cache
 def _engine_for(url, **options):
-    # Without hide_parameters an error's text would repeat its bound values, tokens among them.
+    # Without hide_parameters an error's text would repeat whole bound values, such as tokens.
     create = functools.partial(create_engine, url, hide_parameters=True, **options)
     if make_url(url).get_backend_name() == "sqlite":
         made = create(poolclass=QueuePool, connect_args={"check_same_thread": False})

@@ -1,4 +1,4 @@
-"""Makes whatever is missing under the root and in the database. It replaces nothing."""
+"""Makes whatever is missing under the root and in the database."""
 
 import secrets
 import shlex
@@ -21,6 +21,8 @@ def prepare_files():
         private.mkdir(mode=0o700, parents=True, exist_ok=True)
 
     _create(paths.SETTINGS, 0o600, settings.SHIPPED.read_text)
+    if not paths.JWT_PRIVATE_KEY.exists():
+        paths.JWT_PUBLIC_KEY.unlink(missing_ok=True)  # It would not match the new key.
     _create(paths.JWT_PRIVATE_KEY, 0o600, _new_signing_key)
     _create(paths.JWT_PUBLIC_KEY, 0o644, _public_half)
     _create(paths.APPLIANCE_PRIVATE_KEY, 0o600, secrets.token_hex)
@@ -36,6 +38,8 @@ def prepare_database():
         engine = database.engine()
     except Exception:  # The errors vary, and may quote the URL with its password.
         raise HostError("TARVO_DATABASE_URL must be a postgresql:// or sqlite:// URL") from None
+    if "@" in (engine.url.host or ""):
+        raise HostError("TARVO_DATABASE_URL must have %40 for each @ of its password")
     schema.create(engine)
 
 

@@ -56,10 +56,10 @@ def _listen():
 
 
 def _welcome(url):
-    """Makes the first user of an empty directory, and says how to log in."""
+    """Makes the user admin if there is none, and says how to log in."""
     chosen = os.environ.get("TARVO_ADMIN_PASSWORD")
     shown = "YOUR-PASSWORD"
-    if not accounts.any_exist():
+    if accounts.by_login_id(ADMIN) is None:
         password = chosen or secrets.token_urlsafe(18)
         accounts.save(ADMIN, password=password)
         if chosen:

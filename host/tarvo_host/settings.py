@@ -3,6 +3,7 @@
 import configparser
 import functools
 from pathlib import Path
+from urllib.parse import urlsplit
 
 from tarvo_host import HostError, paths
 
@@ -30,10 +31,24 @@ def _log_level(text):
     return text.upper()
 
 
+def _names_a_server(url):
+    try:
+        parts = urlsplit(url)
+        return bool(parts.hostname) and parts.port != 0
+    except ValueError:
+        return False
+
+
+def _file(text):
+    if text and not Path(text).is_file():
+        raise ValueError("empty or the path of a file")
+    return text
+
+
 def _url(*schemes):
     def parse(text):
-        if text and not text.startswith(schemes):
-            raise ValueError("empty or begin with " + " or ".join(schemes))
+        if text and not (text.startswith(schemes) and _names_a_server(text)):
+            raise ValueError("empty, or " + " or ".join(schemes) + " with a host and a valid port")
         return text
 
     return parse
@@ -60,7 +75,12 @@ _PARSERS = {
         "restricted_token_lifetime": _whole(0),
     },
     "ACCOUNT": dict.fromkeys(("max_failed_logins", "lock_minutes", "max_wrong_codes"), _positive),
-    "LDAP": {"url": _url("ldaps://", "ldap://"), "bind_dn": _bind_dn, "timeout_seconds": _positive},
+    "LDAP": {
+        "url": _url("ldaps://", "ldap://"),
+        "bind_dn": _bind_dn,
+        "ca_file": _file,
+        "timeout_seconds": _positive,
+    },
     "RADIUS": {"port": _port, "timeout_seconds": _positive},
     "SMTP": {"port": _port, "starttls": _switch, "timeout_seconds": _positive},
     "PORTAL": {"url": _url("https://"), "timeout_seconds": _positive},
@@ -91,13 +111,14 @@ def _parse(text):
     shipped = _entries(SHIPPED.read_text())
     sections = {}
     for (name, key), value in {**shipped, **_entries(text)}.items():
-        where = f"{paths.SETTINGS}: [{name}] {key}"
         if (name, key) not in shipped:
-            raise HostError(f"{where} is not a setting")
+            # The key is not quoted: on a mistyped line it may hold a secret.
+            known = ", ".join(key for section, key in shipped if section == name) or "nothing"
+            raise HostError(f"{paths.SETTINGS}: [{name}] has an unknown key; it takes {known}")
         try:
             sections.setdefault(name, {})[key] = _PARSERS[name].get(key, str)(value)
         except ValueError as expected:
-            raise HostError(f"{where} must be {expected}") from None
+            raise HostError(f"{paths.SETTINGS}: [{name}] {key} must be {expected}") from None
     return sections
 
 

@@ -100,8 +100,12 @@ def _radius_accepts(login_id, password):
     finally:
         client._CloseSocket()
 
-    if reply.code != packet.AccessAccept:
+    if reply.code == packet.AccessReject:
         return False
+    if reply.code != packet.AccessAccept:
+        raise HostError(
+            "the RADIUS server neither accepts nor rejects; challenges are not supported"
+        )
     # pyrad has checked the response authenticator, but that is plain MD5 and can be forged.
     if not (
         reply.message_authenticator

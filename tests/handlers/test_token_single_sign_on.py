@@ -1,10 +1,11 @@
 import json
+import socket
 
 import pytest
 
 from handlers import tokenendpoint
 from handlerworkers import tokenmint
-from tarvo_host import accounts
+from tarvo_host import accounts, schema
 from tests.support.service import audit_events, configure
 from tests.support.tokens import claims_of, forge, stored_rows
 
@@ -123,7 +124,12 @@ class TestPortal:
         assert (portal_login()[0], impostor.requests) == (401, [])
         configure("PORTAL", url="")
         assert portal_login() == (401, {"status": "Invalid token"})
-        assert not accounts.any_exist()
+        with socket.create_server(("127.0.0.1", 0)) as silent:
+            configure(
+                "PORTAL", url=f"https://127.0.0.1:{silent.getsockname()[1]}", timeout_seconds=1
+            )
+            assert portal_login()[0] == 401
+        assert stored_rows(schema.users) == []
 
     @pytest.mark.parametrize("verdict", FALSE_VERDICTS)
     def test_any_false_verdict_refuses(self, portal_login, monkeypatch, verdict):
@@ -136,7 +142,7 @@ class TestPortal:
             assert portal_login(without=field) == FAILED
         assert portal_login(user_email=None) == portal_login(user_email="") == FAILED
         assert portal_login(user_permission=None) == (401, "Required data is missing")
-        assert not accounts.any_exist()
+        assert stored_rows(schema.users) == []
 
 
 class TestAppliance:

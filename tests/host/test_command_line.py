@@ -7,10 +7,11 @@ import subprocess
 import pyotp
 import pytest
 
-from tarvo_host import accounts
+from tarvo_host import schema
 from tests.support import PROJECT
-from tests.support.servers import free_port, program
+from tests.support.servers import free_port, program, wait_until
 from tests.support.service import PASSWORD, Node, configure, host_command
+from tests.support.tokens import stored_rows
 
 
 def assert_one_line(done, text):
@@ -23,7 +24,7 @@ class TestServe:
         program("curl")
         with Node(TARVO_ROOT=tmp_path) as node:
             curl = re.search("curl .*", node.output())[0]
-            token = json.loads(subprocess.check_output(curl, shell=True))["token"]
+            token = json.loads(subprocess.check_output(curl + " -s", shell=True))["token"]
             password = re.search(r"password (\S+)", node.output())[1]
             node.process.send_signal(signal.SIGINT)
             assert node.process.wait(60) == 0
@@ -47,6 +48,13 @@ class TestServe:
             assert node.log_in("admin")[0] == 200
             assert PASSWORD not in node.output()
 
+    def test_a_misplaced_secret_stays_out_of_the_log(self, db):
+        with Node() as node:
+            assert node.send("POST", "/authenticate?password=hunter2", b"{")[0] == 400
+            assert node.send("PUT", "/token", headers={"Cookie": "a=\1; id=hunter2"})[0] == 400
+            wait_until(lambda: "Malformed HTTP message" in node.output())
+            assert "hunter2" not in node.output()
+
     def test_extension_mode_is_fixed_at_start(self, db):
         configure("EXTENSION", enabled=True)
         with Node() as node:
@@ -62,10 +70,12 @@ class TestServe:
         ("variables", "text"),
         [
             ({"TARVO_PORT": "http"}, "TARVO_PORT must be"),
+            ({"TARVO_ADMIN_PASSWORD": "secret\udcff"}, "is not UTF-8 text"),
+            ({"TARVO_DATABASE_URL": "postgresql://u:a@secret@127.0.0.1/d"}, "%40"),
             ({"TARVO_DATABASE_URL": "postgres:secret"}, "TARVO_DATABASE_URL must be"),
             ({"TARVO_DATABASE_URL": f"postgresql://u:secret@127.0.0.1:{free_port()}/d"}, "refused"),
         ],
-        ids=["port", "url", "unreachable"],
+        ids=["port", "password", "at sign", "url", "unreachable"],
     )
     def test_a_bad_environment(self, db, variables, text):
         done = host_command("serve", **variables)
@@ -76,8 +86,10 @@ class TestServe:
         ("file", "content", "text"),
         [
             ("settings.ini", "[TOKEN]\nlifetime_seconds = -1", "lifetime_seconds must be a whole"),
-            ("settings.ini", "[TOKEN]\nlifetime = 1", "[TOKEN] lifetime is not a setting"),
-            ("settings.ini", "[PORTAL]\nurl = http://plain", "begin with https://"),
+            ("settings.ini", "[TOKEN]\nlifetime = 1", "it takes lifetime_seconds, "),
+            ("settings.ini", "[PORTAL]\nurl = http://plain", "url must be empty, or https://"),
+            ("settings.ini", "[LDAP]\nurl = ldaps://h:99999", "a valid port"),
+            ("settings.ini", "[RADIUS]\nhunter2=", "[RADIUS] has an unknown key"),
             ("settings.ini", "[RADIUS]\nsecret hunter2", "line 2 is malformed"),
             ("certs/jwtprivate.key", "hunter2", "jwtprivate.key is not an RSA private key"),
         ],
@@ -117,12 +129,11 @@ class TestUser:
     )
     def test_refuses_and_saves_nothing(self, db, options, text):
         assert_one_line(host_command("user", "una", *options), text)
-        assert not accounts.any_exist()
+        assert stored_rows(schema.users) == []
 
 
 class TestReport:
     def test_prints_the_example(self):
-        configure("HA", cpu_threshold=0)  # The load is this machine's own.
         done = host_command("report", PROJECT / "examples/snapshot.json")
         assert (done.returncode, done.stderr) == (0, "")
         assert (done.stdout.count("<b>"), done.stdout.count(" Certificate ")) == (7, 3)

@@ -22,9 +22,9 @@ def cells(html):
 
 @pytest.fixture(autouse=True)
 def load(monkeypatch):
-    """The machine's real load cannot be chosen. This one is 100 percent."""
+    """A load of 100 percent."""
     figures = {"load_avg_minute_15": "8.0", "no_of_logical_cpu_core": "8"}
-    monkeypatch.setattr(loadstats, "get_system_load_details", lambda: figures)
+    monkeypatch.setattr(loadstats, "recorded", figures)
     return figures
 
 
@@ -146,6 +146,7 @@ def test_the_workflow_check_is_the_primarys_and_survives_a_bad_size(logged):
         ({"services": {"not_running": None}}, TypeError),
         ({"services": {"not_running": [1]}}, TypeError),
         ({"disk": [{}]}, KeyError),
+        ({"workflow": "down"}, AttributeError),
         ({"cpu": {"percent": "high"}}, ValueError),
         ({"misc": {"wal": {"size_gb": "11"}}}, TypeError),
         ({"misc": {"nginx_certificate": {"status": "expired"}}}, TypeError),

@@ -19,9 +19,9 @@ Value notice(const char* message, Args&&... args) {
   return py::global(message).call("format", std::forward<Args>(args)...);
 }
 
-/// The entry under `key`. Absent data is no error: it is noted at debug level.
+/// The entry under `key`. Absent data is only noted, at debug level; what is no mapping raises.
 inline std::optional<Value> find_entry(const Value& mapping, const Value& key) {
-  if (mapping.contains(key)) return mapping[key];
+  if (mapping.call("keys").contains(key)) return mapping[key];
   logger::debug(notice("mconsts_156", key));
   return std::nullopt;
 }
