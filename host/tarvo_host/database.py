@@ -5,6 +5,7 @@ import os
 import select
 import warnings
 
+from psycopg2.extensions import STATUS_READY
 from sqlalchemy import create_engine, event
 from sqlalchemy.engine import make_url
 from sqlalchemy.exc import DisconnectionError, RemovedIn20Warning
@@ -19,23 +20,20 @@ warnings.filterwarnings("ignore", category=RemovedIn20Warning)
 
 
 def engine():
-    return _engine_for(_url())
-
-
-def _url():
-    return os.environ.get("TARVO_DATABASE_URL") or f"sqlite:///{paths.SQLITE}"
+    return _engine_for(os.environ.get("TARVO_DATABASE_URL") or f"sqlite:///{paths.SQLITE}")
 
 
 @functools.cache
-def _engine_for(url, **options):
+def _engine_for(url):
     # Without hide_parameters an error's text would repeat whole bound values, such as tokens.
-    create = functools.partial(create_engine, url, hide_parameters=True, **options)
+    create = functools.partial(create_engine, url, hide_parameters=True)
     if make_url(url).get_backend_name() == "sqlite":
         made = create(poolclass=QueuePool, connect_args={"check_same_thread": False})
         event.listen(made, "connect", _prepare_sqlite)
     else:
         made = create(connect_args={"connect_timeout": CONNECT_SECONDS})
         event.listen(made, "checkout", _replace_if_closed)
+        event.listen(made, "before_cursor_execute", _begin_at_first_write)
     return made
 
 
@@ -52,17 +50,19 @@ def _replace_if_closed(connection, _record, _proxy):
         raise DisconnectionError
 
 
-def _lone_statement():
-    """A connection that spends no round trips on beginning and ending a transaction."""
-    return _engine_for(_url(), isolation_level="AUTOCOMMIT").connect()
+def _begin_at_first_write(_connection, cursor, statement, *_):
+    """As SQLite's driver does. Under READ COMMITTED a plain read gains nothing from a transaction,
+    and beginning and ending one would triple its round trips."""
+    if cursor.connection.status == STATUS_READY:
+        cursor.connection.autocommit = statement.startswith("SELECT") and " FOR " not in statement
 
 
 def fetch_one(statement, **parameters):
-    with _lone_statement() as connection:
+    with engine().connect() as connection:
         return connection.execute(statement, parameters).first()
 
 
 def change(statement):
     """Runs and commits one statement; gives the number of rows it changed."""
-    with _lone_statement() as connection:
+    with engine().begin() as connection:
         return connection.execute(statement).rowcount

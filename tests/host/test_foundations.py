@@ -28,6 +28,7 @@ def test_a_block_commits_unless_an_error_leaves_it(db):
 
     def add(uuid, error=None):
         with manager:
+            manager.session.query(Token).count()  # A read first must not switch the rollback off.
             manager.session.add(Token(uuid=uuid))
             manager.session.flush()
             if error:

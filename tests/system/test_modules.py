@@ -122,7 +122,7 @@ SHARED_SYMBOLS = f"import os, sys; sys.setdlopenflags(os.RTLD_NOW | os.RTLD_GLOB
 
 @pytest.mark.parametrize("host", [BUSY_DAEMONS, SHARED_SYMBOLS], ids=["daemons", "RTLD_GLOBAL"])
 def test_an_unusual_host_does_not_crash_them(db, host):
-    done = python(host)
+    done = python(host, PYTHONWARNINGS="ignore::DeprecationWarning")  # utcnow, from 3.12 on
     assert (done.returncode, done.stderr) == (0, "")
 
 
