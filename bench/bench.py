@@ -5,10 +5,10 @@ Exits with status 1 when a figure misses its bound.
 
 import contextlib
 import http.client
+import itertools
 import json
 import os
 import re
-import statistics
 import sys
 import time
 from pathlib import Path
@@ -46,14 +46,14 @@ def seconds_per_call(call, count):
     return (time.perf_counter() - start) / count
 
 
-def compare(what, ours, other, bound, counts, rounds=9):
-    """The two take turns, so that a busy moment of the machine slows both."""
+def compare(what, ours, other, bound, counts, rounds=25):
+    """The two take turns, and each one's best round counts: a busy machine only ever adds time."""
     ours(), other()
     times = [
         (seconds_per_call(ours, counts[0]), seconds_per_call(other, counts[1]))
         for _ in range(rounds)
     ]
-    first, second = (statistics.median(side) * 1000 for side in zip(*times))
+    first, second = (min(side) * 1000 for side in zip(*times))
     show(what, first / second, bound, f"{first:.3f} ms against {second:.3f} ms")
 
 
@@ -61,13 +61,15 @@ def resident_megabytes(pid="self"):
     return int(re.search(r"VmRSS:\s*(\d+)", Path(f"/proc/{pid}/status").read_text())[1]) / 1024
 
 
-class Session:
-    """One kept-alive connection to a node, with a logged-in user."""
+class Client:
+    """One kept-alive connection to a node, on which many sessions take turns."""
 
     def __init__(self, node):
         self.node = node
         self.connection = http.client.HTTPConnection(node.url.removeprefix("http://"))
-        self.token = self.log_in()["token"]
+        user = tokens.claims_of(self.log_in()["token"])["uuid"]
+        report = {"idKey": service.id_key(), "isReport": True, "uuid": user}
+        self.tokens = itertools.cycle([node.signed(report)[1]["token"] for _ in range(100)])
 
     def send(self, method, path, body):
         self.connection.request(method, path, json.dumps(body).encode())
@@ -79,10 +81,10 @@ class Session:
         return self.send("POST", "/authenticate", LOGIN)
 
     def status(self):
-        self.send("POST", "/token", {"action": "get_status", "token": self.token})
+        self.send("POST", "/token", {"action": "get_status", "token": next(self.tokens)})
 
     def refresh(self):
-        self.send("PUT", "/token", {"token": self.token})
+        self.send("PUT", "/token", {"token": next(self.tokens)})
 
 
 def measure_library():
@@ -92,15 +94,14 @@ def measure_library():
         lambda: tokenmint.verify_token(token),
         lambda: jwt.decode(token, public_key, algorithms=["RS256"]),
         1.3,
-        (1000, 1000),
+        (300, 300),
     )
     compare(
         "generate_temporary_token / one RSA signature",
         lambda: tokenmint.generate_temporary_token("/"),
         lambda: tokens.PRIVATE_KEY.sign(b"x" * 250, padding.PKCS1v15(), hashes.SHA256()),
         1.2,
-        (100, 100),
-        rounds=19,
+        (60, 60),
     )
 
 
@@ -151,7 +152,7 @@ def measure_service(postgresql):
     reparse = (sys.executable, PROJECT / "bench/reparsing_server.py", "serve")
     with contextlib.ExitStack() as stack:
         normal, crowded, reparsing = (
-            Session(stack.enter_context(node))
+            Client(stack.enter_context(node))
             for node in (
                 service.Node(TARVO_DATABASE_URL=small),
                 service.Node(TARVO_DATABASE_URL=large),
@@ -160,8 +161,8 @@ def measure_service(postgresql):
         )
         for road in ("status", "refresh"):
             ours, many, slow = (getattr(each, road) for each in (normal, crowded, reparsing))
-            compare(f"{road} over HTTP / parsing the key each time", ours, slow, 1 / 15, (20, 2))
-            compare(f"{road} with 1,000,000 live rows / with 1,000", many, ours, 1.5, (20, 20))
+            compare(f"{road} over HTTP / parsing the key each time", ours, slow, 1 / 15, (10, 1))
+            compare(f"{road} with 1,000,000 live rows / with 1,000", many, ours, 1.5, (10, 10))
 
         show("status checks a second", 1 / seconds_per_call(normal.status, 1000))
         show("refreshes a second", 1 / seconds_per_call(normal.refresh, 300))
@@ -170,6 +171,9 @@ def measure_service(postgresql):
 
 
 if __name__ == "__main__":
+    # Client, server and database only ever take turns. On one core, which the children inherit,
+    # none of them waits for an idle core to wake, and on a virtual machine that wait is erratic.
+    os.sched_setaffinity(0, [max(os.sched_getaffinity(0))])
     measure_library()
     with servers.PostgreSQL() as server:
         measure_service(server)
