@@ -2,16 +2,9 @@
 #pragma once
 
 #include "handlers/exchange.hpp"
+#include "handlers/tokenmint.hpp"
 
 namespace tarvo::handlers::login {
-
-namespace tokenmint {
-inline constexpr py::Global issue{"tokenmint.generate_new_token"};
-inline constexpr py::Global issue_second_factor{"tokenmint.generate_2fa_token"};
-inline constexpr py::Global verify{"tokenmint.verify_token"};
-inline constexpr py::Global is_revoked{"tokenmint.is_token_revoked"};
-inline constexpr py::Global is_valid_reset{"tokenmint.validate_reset_token"};
-}  // namespace tokenmint
 
 namespace account {
 inline constexpr py::Global is_available{"accountstate.is_uuid_available"};
