@@ -38,7 +38,6 @@ Value define_table(const py::Class& holder, const Value& table_name,
 }
 
 Value equal(const Value& column, const Value& value) { return condition(column, value, Py_EQ); }
-Value less(const Value& column, const Value& value) { return condition(column, value, Py_LT); }
 Value greater(const Value& column, const Value& value) { return condition(column, value, Py_GT); }
 
 Value where(Value query, std::initializer_list<Value> conditions) {
@@ -47,7 +46,9 @@ Value where(Value query, std::initializer_list<Value> conditions) {
 }
 
 Value execute(const Value& session, const char* statement, const Value& parameters) {
-  return session.call("execute", py::load("sqlalchemy", "text")(statement), parameters);
+  // Bound to the statement, a value gets its SQL type, and so the form that a column of it has.
+  const Value bind = py::load("sqlalchemy", "text")(statement).attr("bindparams");
+  return session.call("execute", bind.apply(py::list(), parameters));
 }
 
 }  // namespace tarvo::orm

@@ -54,7 +54,6 @@ py::Class record_class(const char* qualified_name, const std::array<Column, Coun
 // Queries. A condition is an SQL expression, so it cannot be written with C++'s comparisons.
 
 Value equal(const Value& column, const Value& value);
-Value less(const Value& column, const Value& value);
 Value greater(const Value& column, const Value& value);
 
 /// `query` narrowed by each condition in turn.

@@ -58,7 +58,7 @@ class TestStoredTokens:
         tokenmint.generate_new_token("expires")
         clock.shift(1)
         tokenmint.generate_new_token("stays")
-        clock.shift(900)
+        clock.shift(900 + 300)
         monkeypatch.setattr(tokenmint.zrp, "P_TOKEN_LIFETIME", "unset")
         with pytest.raises(TypeError):
             tokenmint.generate_new_token("fails")

@@ -89,12 +89,6 @@ Value validate_reset_token(const Value& token) {
   });
 }
 
-void invalidate_reset_token(const Value& token) {
-  const Value claims = own::verify(token);
-  orm::in_session([&](const Value& session) {
-    revoke_id(session, claims["jti"]);
-    session.call("commit");
-  });
-}
+void invalidate_reset_token(const Value& token) { revoke_id(own::verify(token)["jti"]); }
 
 }  // namespace tarvo::tokenmint

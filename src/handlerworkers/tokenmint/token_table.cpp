@@ -20,7 +20,26 @@ constexpr std::array kColumns{
     orm::Column{.name = "type", .type = "String"},
 };
 
+constexpr int kMaxClockDifferenceMinutes = 5;
+
 Value record_class() { return py::global("Token"); }
+
+/// Commits `update`, then repeats it until it finds no row left.
+///
+/// An update misses rows that refreshes store while it runs, and those refreshes do not see it
+/// until it commits. A repeat catches them, and a refresh that stores later sees the revocation and
+/// revokes its own row. One is due even if the first update found nothing, as it may have waited
+/// for another logout; and one that finds a row may have met a new session, so it needs its own.
+void revoke(const char* update, const Value& parameters) {
+  const auto revoke_rows = [&] {
+    return orm::in_session([&](const Value& session) {
+      return orm::execute(session, update, parameters).attr("rowcount");
+    });
+  };
+  revoke_rows();
+  while (revoke_rows() > 0) {
+  }
+}
 
 }  // namespace
 
@@ -38,12 +57,13 @@ void store(const Value& token, const Value& claims, const Value& type) {
 }
 
 void purge(const Value& now) {
-  // A token verifies throughout the second of its expiry. Were its rows to go sooner, a revoked
-  // token would count as never revoked for that second, and could be refreshed.
-  const Value this_second = now.call("replace", "microsecond"_kw = 0);
+  // A token verifies throughout the second of its expiry, by the slowest node's clock. Were its
+  // rows to go sooner, a revoked token would count as never revoked, and could be refreshed.
+  const Value limit =
+      now.call("replace", "microsecond"_kw = 0) - utc::minutes(kMaxClockDifferenceMinutes);
   orm::in_session([&](const Value& session) {
-    rows(session, {orm::less(column("token_expire"), this_second)})
-        .call("delete", "synchronize_session"_kw = false);
+    orm::execute(session, "DELETE FROM token WHERE token_expire < :limit",
+                 py::dict({{"limit", limit}}));
     session.call("commit");
   });
 }
@@ -60,14 +80,22 @@ bool has_revoked_row(const Value& jti) {
   return count != 0;
 }
 
-void revoke_id(const Value& session, const Value& jti) {
-  orm::execute(session, "UPDATE token SET jti_available = :available WHERE jti = :jti",
-               py::dict({{"available", false}, {"jti", jti}}));
+bool has_row_of(const Value& claims) {
+  const Value same_expiry = orm::equal(column("token_expire"), utc::from_epoch(claims["exp"]));
+  const Value count = orm::in_session([&](const Value& session) {
+    return rows(session, {has_id(claims["jti"]), same_expiry}).call("count");
+  });
+  return count != 0;
 }
 
-void revoke_user(const Value& session, const Value& uuid) {
-  orm::execute(session, "UPDATE token SET jti_available = :available WHERE uuid = :uuid",
-               py::dict({{"available", false}, {"uuid", uuid}}));
+void revoke_id(const Value& jti) {
+  revoke("UPDATE token SET jti_available = FALSE WHERE jti = :jti AND jti_available IS NOT FALSE",
+         py::dict({{"jti", jti}}));
+}
+
+void revoke_user(const Value& uuid) {
+  revoke("UPDATE token SET jti_available = FALSE WHERE uuid = :uuid AND jti_available IS NOT FALSE",
+         py::dict({{"uuid", uuid}}));
 }
 
 Value rows(const Value& session, std::initializer_list<Value> conditions) {

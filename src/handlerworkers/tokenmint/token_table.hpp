@@ -10,17 +10,18 @@ namespace tarvo::tokenmint::token_table {
 /// Defines the record class `Token`.
 void declare();
 
-// Each of these is a unit of work of its own.
+// These work in sessions of their own, and have committed when they return.
 
 void store(const Value& token, const Value& claims, const Value& type);
-/// Deletes the rows of tokens that no longer verify at `now`.
+/// Deletes the rows of tokens that no node accepts any more when it is `now` on this one.
 void purge(const Value& now);
 bool has_revoked_row(const Value& jti);
+/// Whether the token with these claims is stored.
+bool has_row_of(const Value& claims);
+void revoke_id(const Value& jti);
+void revoke_user(const Value& uuid);
 
-// These work in the caller's session.
-
-void revoke_id(const Value& session, const Value& jti);
-void revoke_user(const Value& session, const Value& uuid);
+// Queries, for the caller's session
 
 /// A query of whole rows.
 Value rows(const Value& session, std::initializer_list<Value> conditions);

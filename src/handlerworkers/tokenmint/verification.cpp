@@ -3,7 +3,6 @@
 #include "handlerworkers/tokenmint/keys.hpp"
 #include "handlerworkers/tokenmint/token_table.hpp"
 #include "handlerworkers/tokenmint/vocabulary.hpp"
-#include "interop/orm.hpp"
 #include "interop/platform.hpp"
 
 namespace tarvo::tokenmint {
@@ -35,6 +34,17 @@ Value carried_over(const Value& claims) {
   return claims.contains("cookie") ? py::dict({{"cookie", claims["cookie"]}}) : py::none();
 }
 
+/// Whether a token that verified has since expired and lost its row, and with it any revocation.
+bool was_purged(const Value& claims) {
+  const bool has_expired = claims.contains("exp") && claims["exp"] < epoch_seconds(utc::now());
+  return has_expired && !token_table::has_row_of(claims);
+}
+
+Value end_session(const Value& claims) {
+  own::revoke("jti"_kw = claims["jti"]);
+  return py::none();
+}
+
 }  // namespace
 
 Value verify_token(const Value& token, const Value& wanted_type) {
@@ -48,12 +58,13 @@ Value verify_token(const Value& token, const Value& wanted_type) {
 Value refresh_token(const Value& token) {
   const Value claims = own::verify(token);
   if (own::is_revoked(claims)) return py::none();
-  if (!own::is_refreshable(claims)) {
-    own::revoke("jti"_kw = claims["jti"]);
-    return py::none();
-  }
-  return own::issue("uuid"_kw = claims["uuid"], "jti"_kw = claims["jti"], "iat"_kw = claims["iat"],
-                    "custom_claims"_kw = carried_over(claims));
+  if (!own::is_refreshable(claims)) return end_session(claims);
+
+  Value refreshed = own::issue("uuid"_kw = claims["uuid"], "jti"_kw = claims["jti"],
+                               "iat"_kw = claims["iat"], "custom_claims"_kw = carried_over(claims));
+  // A logout on another node may have come and gone before the new row was there.
+  if (own::is_revoked(claims) || was_purged(claims)) return end_session(claims);
+  return refreshed;
 }
 
 bool is_token_refreshable(const Value& claims) {
@@ -67,16 +78,13 @@ bool is_token_refreshable(const Value& claims) {
 bool is_token_revoked(const Value& claims) { return token_table::has_revoked_row(claims["jti"]); }
 
 void invalidate_jti(const Value& token, const Value& jti, const Value& uuid) {
-  orm::in_session([&](const Value& session) {
-    if (token) {
-      token_table::revoke_id(session, own::verify(token).get(constant("ZR_JTI")));
-    } else if (jti) {
-      token_table::revoke_id(session, jti);
-    } else if (uuid) {
-      token_table::revoke_user(session, uuid);
-    }
-    session.call("flush");
-  });
+  if (token) {
+    token_table::revoke_id(own::verify(token).get(constant("ZR_JTI")));
+  } else if (jti) {
+    token_table::revoke_id(jti);
+  } else if (uuid) {
+    token_table::revoke_user(uuid);
+  }
 }
 
 }  // namespace tarvo::tokenmint
