@@ -24,7 +24,9 @@ class PortalClient:
             )
             return (True, response.json()) if response.status_code == 200 else (False, None)
         except requests.RequestException as error:
-            self.logger.error("The cloud portal gave no verdict: %s", error)
+            # A ValueError quotes the bad input, which may hold a proxy's password.
+            cause = type(error).__name__ if isinstance(error, ValueError) else error
+            self.logger.error("The cloud portal gave no verdict: %s", cause)
             return False, None
 
     def get_metadata(self):

@@ -97,6 +97,11 @@ class TestPortal:
         details = portal_login()[1]["user_details"]
         assert (details["userId"], details["attributes"]["accessType"]) == (uuid, "named")
 
+    def test_a_malformed_proxy_is_not_quoted(self, portal_login, monkeypatch, caplog):
+        monkeypatch.setenv("https_proxy", "http://bob:hunter2#t@host:1")
+        assert portal_login()[0] == 401
+        assert ("hunter2" in caplog.text, "InvalidURL" in caplog.text) == (False, True)
+
     def test_names_split_at_single_spaces(self, portal_login):
         for full_name, parts in [
             ("A B C", ("A", "B")),

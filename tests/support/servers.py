@@ -237,6 +237,10 @@ def https_server(certificate):
 
         do_GET = do_POST = do_PUT = serve
 
+        def handle(self):
+            with contextlib.suppress(ConnectionError):  # A client may connect and send nothing.
+                super().handle()
+
         def log_message(self, *_):
             pass
 

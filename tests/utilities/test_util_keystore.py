@@ -130,9 +130,18 @@ class TestDecryption:
         assert PASS_PHRASE not in "".join(shown.format()) + repr(error.args)
         assert logged() == []
 
-    @pytest.mark.parametrize("output", ["password: x", " Password: x"])
-    def test_other_output_is_a_failure(self, monkeypatch, logged, output):
+    @pytest.mark.parametrize(
+        ("output", "shown"),
+        [
+            ("no such këy\n", "no such këy\n"),
+            (" Password: hunter2", " Password:********"),
+            ("Warnung: ä\nPassword: hunter2\nPassword: 2\n", "Warnung: ä\nPassword:********"),
+            ("pASSWORD:hunter2", "pASSWORD:********"),
+        ],
+    )
+    def test_other_output_is_a_failure(self, monkeypatch, logged, output, shown):
         monkeypatch.setattr(util, "check_output", lambda _: output.encode())
-        with pytest.raises(Exception, match=f"^Decrypt failed with error: {output}$"):
+        with pytest.raises(Exception, match=r"^Decrypt failed") as caught:
             util.decrypt_util("value")
-        assert logged() == [("ERROR", f"Decrypt failed with error: {output}")]
+        message = f"Decrypt failed with error: {shown}"
+        assert (caught.value.args, logged()) == ((message,), [("ERROR", message)])

@@ -79,9 +79,6 @@ def test_the_cookie_check_fails(peer, logged):
     assert logged()[1:] == [("ERROR", "Cookie validation failed with status code 302")]
     assert len(peer.requests) == 1, "a redirect was followed"
 
-    ok, why = util.is_valid_extn_container_cookie(" id=hunter2", peer.host)
-    assert (ok, "hunter2" in why, logged()[1:]) == (False, False, [("ERROR", why)])
-
     ok, why = util.is_valid_extn_container_cookie("a=1", f"127.0.0.1:{free_port()}")
     assert (ok, "refused" in why, logged()[1:]) == (False, True, [("ERROR", why)])
 
@@ -91,10 +88,25 @@ def test_the_cookie_check_fails(peer, logged):
 
 
 @pytest.mark.parametrize(
+    ("cookie", "proxy", "kind"),
+    [
+        (" id=hunter2", "", "InvalidHeader"),
+        ("id=hunter2\n", "", "ValueError"),
+        ("id=1", "http://bob:hunter2#t@host:1", "InvalidURL"),
+    ],
+)
+def test_the_cookie_check_quotes_no_bad_input(peer, monkeypatch, logged, cookie, proxy, kind):
+    monkeypatch.setenv("https_proxy", proxy)
+    ok, why = util.is_valid_extn_container_cookie(cookie, peer.host)
+    assert (ok, "hunter2" in why, logged()[1:]) == (False, False, [("ERROR", why)])
+    assert kind in why
+
+
+@pytest.mark.parametrize(
     ("address", "base"),
     [
         ("https://box/molvaren", "https://box"),
-        ("box:8443/", "https://box:8443/"),
+        ("box:8443/", "https://box:8443"),
         ("httpsgate.example", "https://httpsgate.example"),
         ("molvaren.example/molvaren", "https://molvaren.example"),
         ("molvaren", "https://molvaren"),

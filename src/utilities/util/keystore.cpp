@@ -1,6 +1,9 @@
 #include "utilities/util/keystore.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "interop/platform.hpp"
 #include "utilities/util/files.hpp"
@@ -10,6 +13,7 @@ namespace {
 
 constexpr const char* kPassPhraseVariable = "TARVO_DECRYPT_PASSPHRASE";
 constexpr const char* kPasswordPrefix = "Password:";
+constexpr const char* kMask = "********";
 constexpr int kOwnerOnly = 0600;
 
 constexpr py::Global run{"check_output"};
@@ -78,12 +82,20 @@ Value ask_password_tool(const Value& encrypted) {
   const Value outcome = py::try_except(
       process_error, [&] { return run(command(pass_phrase)); },
       [&](const Value& failure) {
-        return process_error(failure.attr("returncode"), command("********"),
-                             failure.attr("output"));
+        return process_error(failure.attr("returncode"), command(kMask), failure.attr("output"));
       });
   // Raised out here so that the original, which repeats the command, is not chained to it.
   if (outcome.is_instance(process_error)) py::raise(outcome);
   return outcome.call("decode", "utf-8");
+}
+
+/// The tool's output without what follows its first "password:", in any letter case.
+std::string without_password(std::string output) {
+  const auto lower_case = [](unsigned char letter) { return std::tolower(letter); };
+  const auto label =
+      std::ranges::search(output, std::string_view(kPasswordPrefix), {}, lower_case, lower_case);
+  if (!label.empty()) output.replace(label.end(), output.end(), kMask);
+  return output;
 }
 
 }  // namespace
@@ -115,7 +127,7 @@ Value decrypt_util(const Value& encrypted) {
   if (output.call("startswith", kPasswordPrefix)) {
     return output.call("removeprefix", kPasswordPrefix).call("strip");
   }
-  const Value message = "Decrypt failed with error: " + output;
+  const Value message = "Decrypt failed with error: " + without_password(output.utf8());
   logger::error(message);
   py::raise(PyExc_Exception, message);
 }

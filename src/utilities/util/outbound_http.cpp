@@ -39,6 +39,7 @@ std::string session_url(std::string_view address) {
   constexpr std::string_view kScheme = "https://";
   constexpr std::string_view kPlatformPath = "/molvaren";
   if (address.starts_with(kScheme)) address.remove_prefix(kScheme.size());
+  if (address.ends_with('/')) address.remove_suffix(1);
   if (address.ends_with(kPlatformPath)) address.remove_suffix(kPlatformPath.size());
   return std::string(kScheme).append(address).append("/cgi-bin/module/flatui_proxy");
 }
@@ -52,9 +53,10 @@ Value ask_for_session(const Value& url, const Value& cookie) {
 }
 
 Value describe_failure(const Value& error) {
-  // This error's own text quotes the cookie.
-  const bool is_bad_cookie = error.is_instance(py::global("requests.exceptions.InvalidHeader"));
-  return is_bad_cookie ? "The cookie is not a valid header value" : py::to_text(error);
+  if (!error.is_instance(py::global("ValueError"))) return py::to_text(error);
+  // Its own text quotes the bad input, which may be the cookie or hold a proxy's password.
+  return "The cookie, the appliance's address or the proxy setting is malformed: " +
+         error.attr("__class__").attr("__name__");
 }
 
 void set_variable(const char* name, const Value& text) { py::global("os.environ").set(name, text); }
