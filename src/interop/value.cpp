@@ -104,6 +104,9 @@ Value operator*(const Value& left, const Value& right) {
 Value operator/(const Value& left, const Value& right) {
   return Value::from(PyNumber_TrueDivide, left.ptr(), right.ptr());
 }
+Value operator&(const Value& left, const Value& right) {
+  return Value::from(PyNumber_And, left.ptr(), right.ptr());
+}
 
 Value to_text(const Value& value) { return Value::from(PyObject_Str, value.ptr()); }
 Value to_int(const Value& value) { return Value::from(PyNumber_Long, value.ptr()); }

@@ -111,6 +111,7 @@ Value operator+(const Value& left, const Value& right);
 Value operator-(const Value& left, const Value& right);
 Value operator*(const Value& left, const Value& right);
 Value operator/(const Value& left, const Value& right);
+Value operator&(const Value& left, const Value& right);
 
 inline Value none() { return {}; }
 Value to_text(const Value& value);

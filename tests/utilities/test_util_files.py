@@ -41,25 +41,45 @@ def test_the_file_and_its_new_directory_get_the_owner_and_modes(tmp_path):
     assert path.read_text() == "three"
 
 
-def test_a_new_private_file_is_private_before_its_mode_is_set(tmp_path, monkeypatch, logged):
-    def refuse(*_):
-        raise PermissionError("not today")
+def refuse(*_):
+    raise PermissionError("not today")
 
+
+@pytest.mark.parametrize(
+    ("before", "permissions", "meanwhile"),
+    [(None, 0o600, 0o600), (0o644, 0o600, 0o600), (0o664, 0o640, 0o660), (0o600, 0o644, 0o600)],
+)
+def test_a_private_file_is_private_before_its_mode_is_set(
+    tmp_path, monkeypatch, logged, before, permissions, meanwhile
+):
     monkeypatch.setattr(os, "chown", refuse)
     path = tmp_path / "key"
+    if before:
+        path.touch(before)
+    util.write_to_file("secret", str(path), **OWNER, permissions=permissions)
+    assert (path.read_text(), rights(path)[2]) == ("secret", meanwhile)
+    assert logged() == [("ERROR", f"Writing to file {path} failed with error not today")]
+
+
+def test_a_file_that_cannot_be_made_private_stays_as_it_was(tmp_path, monkeypatch, logged):
+    monkeypatch.setattr(os, "chmod", refuse)
+    path = tmp_path / "key"
+    path.write_text("old")
     util.write_to_file("secret", str(path), **OWNER, permissions=0o600)
-    assert (path.read_text(), rights(path)[2]) == ("secret", 0o600)
+    assert (path.read_text(), rights(path)[2]) == ("old", 0o666)
     assert logged() == [("ERROR", f"Writing to file {path} failed with error not today")]
 
 
 @pytest.mark.parametrize(("data", "path"), [("x", "bare"), ("x", "./"), (b"x", "./text")])
 def test_a_failed_write_is_one_log_line(tmp_path, monkeypatch, logged, data, path):
     monkeypatch.chdir(tmp_path)
-    assert util.write_to_file(data, path, **OWNER) is None
+    tmp_path.chmod(0o755)
+    assert util.write_to_file(data, path, **OWNER, permissions=0o600) is None
     [(level, message)] = logged()
     assert level == "ERROR"
     assert message.startswith(f"Writing to file {path} failed with error ")
     assert not any(file.read_bytes() for file in tmp_path.iterdir())
+    assert rights(tmp_path)[2] == 0o755
 
 
 @pytest.mark.parametrize("unknown", ["user", "group"])

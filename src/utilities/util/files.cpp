@@ -7,6 +7,8 @@ namespace {
 
 constexpr int kDirectoryMode = 0755;
 constexpr int kPrivateKeyMode = 0600;
+constexpr int kModeBits = 07777;
+constexpr int kReadByGroupAndOthers = 0044;
 
 struct Owner {
   Value uid;
@@ -28,6 +30,14 @@ void ensure_directory_of(const Value& path, const Owner& owner) {
   if (os::exists(directory)) return;
   py::global("os.makedirs")(directory);
   hand_over(directory, owner, kDirectoryMode);
+}
+
+/// Takes from an existing file the readers that `permissions` does not grant.
+void shut_out_readers(const Value& path, const Value& permissions) {
+  if (!py::global("os.path.isfile")(path)) return;
+  const Value mode = py::global("os.stat")(path).attr("st_mode") & kModeBits;
+  const Value readers = mode & kReadByGroupAndOthers;
+  if (const Value unwanted = readers - (readers & permissions)) os::chmod(path, mode - unwanted);
 }
 
 /// Runs `work` on a file; an empty path or a failure becomes one line in the log.
@@ -57,6 +67,7 @@ void write_to_file(const Value& data, const Value& path, const Value& user, cons
   const Owner owner = find_owner(user, group);
   logging_failures("Writing to file ", path, [&] {
     ensure_directory_of(path, owner);
+    shut_out_readers(path, permissions);
     write_data(path, data, permissions, access_mode);
     hand_over(path, owner, permissions);
   });
