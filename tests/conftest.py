@@ -34,6 +34,12 @@ def logged(caplog):
 
 
 @pytest.fixture
+def full_disk(monkeypatch):
+    """The audit log cannot be written."""
+    monkeypatch.setattr(paths, "AUDIT_LOG", "/dev/full")
+
+
+@pytest.fixture
 def clock():
     """A clock that stands a quarter past a whole second until it is shifted."""
     start = datetime(2031, 3, 4, 5, 6, 7, 250000, timezone.utc)

@@ -3,9 +3,12 @@
 from handlerworkers import tokenmint
 from handlerworkers.eventbus import publisher
 from handlerworkers.userrecords import ZrUserInfo
+from log.zrlog import get_logger
 from tarvo_host import accounts
 
 __all__ = ["ZrUserInfo", "ZrUsers", "get_user_access_type_by_loginid", "logout_user_sessions"]
+
+logger = get_logger(__name__)
 
 
 class ZrUsers:
@@ -54,5 +57,11 @@ def logout_user_sessions(uuid, jti=None, *, source=None, **details):
         return False, "No such user"
     elif jti is None:
         tokenmint.invalidate_jti(uuid=uuid)
-    publisher.publish_event(user_id=uuid, source=source, event="Logout", jti=jti, **details)
+    else:
+        return True, "No such session"
+    try:
+        publisher.publish_event(user_id=uuid, source=source, event="Logout", jti=jti, **details)
+    except OSError:  # Were it raised, the caller would not go on to its other users.
+        logger.exception("The logout of %s could not be published", uuid)
+        return False, "Logged out, but the audit log could not be written"
     return True, "Logged out"

@@ -101,6 +101,12 @@ def test_wrong_passwords_lock_the_account_for_a_time(client, alice, clock):
     assert client.log_in("alice")[0] == 200
 
 
+def test_wrong_passwords_count_while_no_event_can_be_published(client, alice, full_disk):
+    configure("ACCOUNT", max_failed_logins=2)
+    assert [client.log_in("alice", "wrong") for _ in range(2)] == [FAILED, FAILED]
+    assert not accountstate.is_uuid_available(alice)
+
+
 def test_a_single_sign_on_user_has_no_password(client, add_user, logged):
     configure("ACCOUNT", max_failed_logins=1)
     uuid = add_user("sam", "sso")

@@ -66,12 +66,8 @@ class TestRoads:
         ended, other = issue(alice, jti="ended"), issue(alice, jti="other")
         assert client.log_out(alice, "ended") == client.log_out(alice, "ended") == DONE
         assert client.log_out(alice, "purged") == DONE
-        assert audit_events()[0] == {
-            "user_id": alice,
-            "source": None,
-            "event": "Logout",
-            "jti": "ended",
-        }
+        event = {"user_id": alice, "source": None, "event": "Logout", "jti": "ended"}
+        assert audit_events() == [event, event]
         assert client.log_out(add_user("bob"), "other") == (400, "That session is not this user's")
         assert client.log_out("nobody", "purged") == (400, "No such user")
         assert (client.status(ended), client.status(other)) == (REVOKED, ACTIVE)
@@ -110,6 +106,14 @@ class TestRoads:
             None,
             "",
         ]
+
+    def test_logouts_go_on_while_no_event_can_be_published(self, client, alice, full_disk, caplog):
+        tokens = [issue(alice), issue("bob"), issue("eve", jti="j")]
+        failure = (400, "Logged out, but the audit log could not be written")
+        assert client.signed({"action": "logout", "users": [alice, "bob"]}, ADMIN) == failure
+        assert client.log_out("eve", "j") == failure
+        assert list(map(client.status, tokens)) == [REVOKED] * 3
+        assert "No space left on device" in caplog.text
 
     def test_bad_input_changes_nothing(self, client, alice):
         token = issue(alice, jti="j")

@@ -25,8 +25,15 @@ Value refuse_unknown(const Attempt& attempt, const Value& login_id) {
 
 Value refuse_wrong_password(const Attempt& attempt, const Claimant& user, const Value& message) {
   logger::error(message);
-  publish(attempt, user.uuid, kLoginFailed, message);
-  account::record_failure(user.uuid, user.login_id, "audit_source"_kw = attempt.source);
+  // The guess counts even when the publisher fails, or no account would lock meanwhile.
+  py::try_finally(
+      [&] {
+        publish(attempt, user.uuid, kLoginFailed, message);
+        return py::none();
+      },
+      [&] {
+        account::record_failure(user.uuid, user.login_id, "audit_source"_kw = attempt.source);
+      });
   return reply::invalid_credentials();
 }
 
