@@ -37,6 +37,17 @@ Value define_table(const py::Class& holder, const Value& table_name,
   return py::global("Table").apply(arguments, py::dict());
 }
 
+void accept_column_names(const py::Class& record) {
+  // Those are of a subclass of `str`, and nanobind matches only a plain one to a parameter.
+  const Value construct = record.type().attr("__init__");
+  record.method("__init__", [construct](const Value& self, const py::nb::args& values,
+                                        const py::nb::kwargs& named) {
+    const Value keywords = py::dict();
+    for (const auto [name, value] : named) keywords.set(py::to_text(name), value);
+    construct.apply(py::list({self}) + py::to_list(values), keywords);
+  });
+}
+
 Value equal(const Value& column, const Value& value) { return condition(column, value, Py_EQ); }
 Value greater(const Value& column, const Value& value) { return condition(column, value, Py_GT); }
 

@@ -36,6 +36,9 @@ void declare(const char* name, const Value& table_name, std::span<const Column> 
 Value define_table(const py::Class& holder, const Value& table_name,
                    std::span<const Column> columns);
 
+/// Lets the constructor take a row's column names as keywords.
+void accept_column_names(const py::Class& record);
+
 /// A plain class whose constructor takes the columns' values, each None by default.
 template <std::size_t Count>
 py::Class record_class(const char* qualified_name, const std::array<Column, Count>& columns) {
@@ -48,6 +51,7 @@ py::Class record_class(const char* qualified_name, const std::array<Column, Coun
         },
         py::param(columns[Index].name, py::none())...);
   }(std::make_index_sequence<Count>());
+  accept_column_names(record);
   return record;
 }
 

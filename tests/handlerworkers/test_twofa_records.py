@@ -43,6 +43,20 @@ def test_records_take_their_columns_by_position_or_name():
     assert [getattr(row, column.name) for column in schema.twofausercfg.columns] == [*range(9)]
 
 
+@pytest.mark.parametrize(
+    ("record", "table"),
+    [(TWOFA.TWOFAT, schema.twofa), (ZrTWOFAUserCfg.TWOFAUserCfg, schema.twofausercfg)],
+    ids=["twofa", "twofausercfg"],
+)
+def test_records_take_the_column_names_of_a_row(add_user, record, table):
+    add_user("ann", factors=["authenticator"])
+    row = stored_rows(table)[0]
+    made = record(**row._mapping)
+    assert tuple(getattr(made, column.name) for column in table.columns) == row
+    with pytest.raises(TypeError):
+        record(**row._mapping, other=1)
+
+
 def test_the_catalogue_lists_the_available_methods(db):
     database.change(schema.twofa.update().values(available=False))
     assert TWOFA().get_available_methods() == []
