@@ -2,6 +2,11 @@
 
 import logging
 
+from tarvo_host.texts import shortened
+
+MAX_LINE_BYTES = 1024
+MAX_RECORD_BYTES = 10 * 1024
+
 get_logger = get_ha_logger = logging.getLogger
 
 
@@ -23,7 +28,8 @@ class Formatter(logging.Formatter):
         lines = [self.formatMessage(record)]
         if record.exc_info:
             lines += self.formatException(record.exc_info).split("\n")
-        return "\n    ".join(map(_escaped, lines))
+        lines = [shortened(_escaped(line), MAX_LINE_BYTES) for line in lines]
+        return shortened("\n    ".join(lines), MAX_RECORD_BYTES)
 
 
 def _without_malformed_header(record):

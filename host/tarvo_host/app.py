@@ -12,7 +12,10 @@ from utilities.replywriter import ResponseSender
 from utilities.responsebuilder import ResponseBuilder
 
 # Beyond this the server does not even read a body. The parser's own limit is lower.
-MAX_REQUEST_BYTES = 4 * 1024 * 1024
+MAX_REQUEST_BYTES = 256 * 1024
+# Both run on while another request holds the process, as one can for 20 seconds.
+BODY_SECONDS = 30
+IDLE_SECONDS = 60
 
 
 class Conventions:
@@ -51,4 +54,6 @@ def make_server():
         Application(routes, default_handler_class=NotFound),
         xheaders=settings.section("SERVER")["trust_proxy_headers"],
         max_body_size=MAX_REQUEST_BYTES,
+        body_timeout=BODY_SECONDS,
+        idle_connection_timeout=IDLE_SECONDS,
     )

@@ -14,6 +14,8 @@ from sqlalchemy.pool import QueuePool
 from tarvo_host import paths
 
 CONNECT_SECONDS = 5
+IDLE_TRANSACTION_SECONDS = 5
+LOCK_WAIT_SECONDS = 10
 
 # It asks that SQLAlchemy be held below 2.0, which pyproject.toml does.
 warnings.filterwarnings("ignore", category=RemovedIn20Warning)
@@ -32,6 +34,7 @@ def _engine_for(url):
         event.listen(made, "connect", _prepare_sqlite)
     else:
         made = create(connect_args={"connect_timeout": CONNECT_SECONDS})
+        event.listen(made, "connect", _prepare_postgresql)
         event.listen(made, "checkout", _replace_if_closed)
         event.listen(made, "before_cursor_execute", _begin_at_first_write)
     return made
@@ -40,6 +43,13 @@ def _engine_for(url):
 def _prepare_sqlite(connection, _record):
     connection.execute("PRAGMA journal_mode = WAL")
     connection.execute("PRAGMA foreign_keys = ON")
+
+
+def _prepare_postgresql(connection, _record):
+    """A node that freezes in a transaction loses its locks before the others give up on them."""
+    with connection, connection.cursor() as cursor:
+        cursor.execute(f"SET idle_in_transaction_session_timeout = '{IDLE_TRANSACTION_SECONDS}s'")
+        cursor.execute(f"SET lock_timeout = '{LOCK_WAIT_SECONDS}s'")
 
 
 def _replace_if_closed(connection, _record, _proxy):

@@ -22,6 +22,21 @@ def test_no_text_can_forge_a_log_line():
     assert all(line.startswith("    ") and line.isprintable() for line in trace)
 
 
+@pytest.mark.parametrize(
+    "text", ["\x7f" * 65_000, "\n" * 65_000, "\N{KEY}" * 65_000], ids=["escaped", "lines", "wide"]
+)
+def test_a_long_record_is_cut_with_its_trace(text):
+    try:
+        raise ValueError(f"begin{text}end")
+    except ValueError as error:
+        record = logging.makeLogRecord({"msg": error, "exc_info": sys.exc_info()})
+    written = zrlog.Formatter().format(record)
+    first, *trace = written.splitlines()
+    assert len(written.encode()) < 12 * 1024
+    assert (first[-3:], trace[-1][-3:], "ValueError: begin" in written) == ("end", "end", True)
+    assert all(line.startswith(" ") for line in trace)
+
+
 @pytest.mark.each_database
 def test_a_block_commits_unless_an_error_leaves_it(db):
     manager = ZrSessionManager()

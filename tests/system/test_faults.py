@@ -7,11 +7,15 @@ from concurrent.futures import ThreadPoolExecutor
 import pyotp
 import pytest
 import requests
+from sqlalchemy import create_engine
+from sqlalchemy.exc import DBAPIError
+from sqlalchemy.pool import NullPool
 
 from handlerworkers.twofausercfg import ZrTWOFAUserCfg
 from tests.support.servers import wait_until
 from tests.support.service import Node, id_key
 from tests.support.tokens import claims_of, stored_rows
+from utilities.zrsessionmanager import ZrSessionManager
 
 on_postgresql = pytest.mark.parametrize("db", ["postgresql"], indirect=True)
 
@@ -61,6 +65,28 @@ def test_what_was_answered_survives_a_kill(alice):
         assert set(issued) <= {row.token for row in stored_rows()}
         assert [node.status(token) for token in ended] == [REVOKED] * len(ended)
         assert node.status(issued[0]) == ACTIVE
+
+
+@on_postgresql
+def test_a_node_that_freezes_in_a_transaction_loses_its_locks(alice):
+    with Node() as node:
+        token = node.token_for("alice")
+        with ZrSessionManager() as frozen:
+            frozen.session.execute("DELETE FROM token")
+            assert node.log_out(alice, claims_of(token)["jti"]) == (200, None)
+            with pytest.raises(DBAPIError):
+                frozen.session.commit()
+            frozen.session.rollback()
+        assert node.status(token) == REVOKED
+
+
+@on_postgresql
+def test_a_node_gives_up_on_a_lock_that_is_never_released(alice, postgresql):
+    with Node() as node, create_engine(postgresql.url, poolclass=NullPool).begin() as stranger:
+        token = node.token_for("alice")
+        stranger.execute("SELECT 1 FROM token FOR UPDATE")
+        assert node.log_out(alice, claims_of(token)["jti"])[0] == 400
+        assert node.status(token) == ACTIVE
 
 
 @on_postgresql
