@@ -93,7 +93,7 @@ class Class {
   /// `function` takes the instance first; `params` describe the rest.
   template <class Function, class... Params>
   void method(const char* name, Function function, const Params&... params) const {
-    define(name, function, nb::is_method(), params...);
+    define(name, std::move(function), nb::is_method(), params...);
   }
   template <class Function, class... Params>
   void class_method(const char* name, Function function, const Params&... params) const {
@@ -115,9 +115,9 @@ class Class {
  private:
   template <class Function, class... Extras>
   void define(const char* name, Function function, const Extras&... extras) const {
-    type_.set_attr(name,
-                   nb::handle(nb::cpp_function(function, nb::scope(naming_scope(qualified_name_)),
-                                               nb::name(name), extras...)));
+    type_.set_attr(name, nb::handle(nb::cpp_function(std::move(function),
+                                                     nb::scope(naming_scope(qualified_name_)),
+                                                     nb::name(name), extras...)));
   }
   void decorate(const char* name, const Value& decorator) const;
 
